@@ -1,0 +1,3 @@
+#include "display.h"
+
+const char* const display_title = POINTSMITH_DELIVERABLE;

@@ -1,0 +1,29 @@
+// Video memory of the emulated machine: one byte per pixel, the device
+// colour number 0 to 15. The graphics library and the mouse driver draw into
+// it; the display shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int VIDEO_MAX_WIDTH = 640;
+constexpr int VIDEO_MAX_HEIGHT = 480;
+
+struct video_memory {
+    int width = 0;   // 0 while graphics are closed
+    int height = 0;
+    std::array<std::uint8_t, VIDEO_MAX_WIDTH * VIDEO_MAX_HEIGHT> pixels{};  // row-major, stride width
+    std::array<std::uint32_t, 16> palette{};  // 0xRRGGBB of each device colour
+    std::uint32_t generation = 0;             // changes whenever a pixel or the mode changes
+};
+
+video_memory& video();
+
+// The device colour at (x, y), or -1 outside the screen or while closed.
+int video_pixel(int x, int y);
+
+// Writes one pixel if it lies on the screen; marks video memory changed.
+void video_plot(int x, int y, int colour);
+
+// Back to power-on: graphics closed, no driver registered.
+void graphics_reset();
