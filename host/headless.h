@@ -1,0 +1,13 @@
+// The headless machine of the tests: no window; the screen is read from
+// video memory and input comes from a script pushed into the input queue.
+#pragma once
+
+// How many pumps may pass with nothing to apply and the program only
+// waiting before the headless machine gives up: it prints why on standard
+// error and aborts, so that a test whose script ran out fails instead of
+// hanging. 0 restores the default.
+void headless_set_idle_limit(long pumps);
+
+// Display opens and closes since the last machine reset.
+int headless_open_count();
+bool headless_is_open();
