@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Pointsmith need on Debian 12:
+# the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
+# and its converter, GoogleTest, and Xvfb with xdotool for the window tests.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  libsdl2-dev
+  xfonts-shinonome pcf2bdf
+  libgtest-dev
+  xvfb xdotool x11-apps x11-utils imagemagick python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
