@@ -44,14 +44,35 @@ struct window_list_rec {
 extern window_rec* current_window;
 extern window_list_rec window_list;
 
+// Empties window_list: no head, the tail slot on the head. Called once at
+// start-up, before the first window is created.
+void make_window_list_empty();
+
 using content_routine = void (*)();
 
+// Allocates a persistent window, appends it to window_list, makes it
+// current_window and draws it inactive with its close box. A failed
+// allocation ends the program with status 1.
 window_rec* create_window(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
                           std::int16_t colour, const char* title);
+
+// Fills an allocated record, draws the window and adds its close box; the
+// record must already be current_window.
 void init_window(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
                  std::int16_t colour, const char* title, window_rec* window);
+
+// The face, the client well (when the client area is not empty) and the
+// title bar in the inactive look; hides the pointer around the drawing.
 void draw_window_frame(window_rec* window);
+
+// Makes the window active; draws the active title bar and the close box
+// unless the bar is already drawn active.
 void draw_title_bar(window_rec* window);
+
+// Saves the screen under (x, y, w, h), draws the window 10 pixels smaller
+// with a drop shadow, runs content with the dialog as current_window, then
+// puts the screen and current_window back. A failed allocation of the record
+// or of either saved image ends the program with status 1.
 void run_dialog(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
                 std::int16_t colour, const char* title, content_routine content);
 
