@@ -1,1 +1,43 @@
-// (being written)
+// Console input: the keyboard buffer that the input queue fills.
+#include "dos/console.h"
+
+#include <deque>
+
+#include "display.h"
+#include "input.h"
+#include "machine_parts.h"
+
+namespace {
+
+std::deque<int> keyboard;
+
+}  // namespace
+
+void keyboard_put(int character) {
+    keyboard.push_back(character);
+}
+
+int keyboard_count() {
+    return static_cast<int>(keyboard.size());
+}
+
+void keyboard_reset() {
+    keyboard.clear();
+}
+
+int key_waiting() {
+    platform_enter();
+    return keyboard.empty() ? 0 : 1;
+}
+
+int read_key() {
+    platform_enter();
+    while (keyboard.empty()) {
+        input_apply(true);
+        if (!keyboard.empty()) break;
+        display_pump(true);
+    }
+    const int character = keyboard.front();
+    keyboard.pop_front();
+    return character;
+}

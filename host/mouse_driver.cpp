@@ -1,1 +1,292 @@
-// (being written)
+// The mouse driver of the emulated machine: software interrupt 33h.
+//
+// The pointer is drawn into video memory with a save-under, as resident
+// drivers do: whatever the program draws under a visible pointer is
+// overwritten with the saved pixels on the next move or hide.
+#include "mouse_driver.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "dos/interrupt.h"
+#include "input.h"
+#include "machine_parts.h"
+#include "video.h"
+
+namespace {
+
+constexpr int SERVICE_RESET = 0;
+constexpr int SERVICE_SHOW = 1;
+constexpr int SERVICE_HIDE = 2;
+constexpr int SERVICE_READ = 3;
+constexpr int SERVICE_DEFINE_POINTER = 9;
+
+constexpr std::uint16_t INSTALLED = 0xFFFF;
+constexpr std::uint16_t BUTTON_COUNT = 3;
+
+constexpr int SHAPE_SIZE = 16;
+constexpr int SHAPE_WORDS = 32;
+constexpr int WHITE = 15;
+
+// Legend: '.' transparent, '#' black, 'O' white.
+constexpr std::array<std::string_view, SHAPE_SIZE> DEFAULT_ARROW_PICTURE = {
+    "#...............",
+    "##..............",
+    "#O#.............",
+    "#OO#............",
+    "#OOO#...........",
+    "#OOOO#..........",
+    "#OOOOO#.........",
+    "#OOOOOO#........",
+    "#OOOOOOO#.......",
+    "#OOOOOOOO#......",
+    "#OOOOO#####.....",
+    "#OO#OO#.........",
+    "#O#.#OO#........",
+    "##..#OO#........",
+    ".....#OO#.......",
+    "......##........",
+};
+
+constexpr std::array<std::uint16_t, SHAPE_WORDS> shape_from_picture(
+    const std::array<std::string_view, SHAPE_SIZE>& picture) {
+    std::array<std::uint16_t, SHAPE_WORDS> shape{};
+    for (int row = 0; row < SHAPE_SIZE; ++row) {
+        std::uint16_t mask = 0;
+        std::uint16_t cursor = 0;
+        for (int column = 0; column < SHAPE_SIZE; ++column) {
+            const char c = picture[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            const auto bit = static_cast<std::uint16_t>(0x8000u >> column);
+            if (c == '.') mask |= bit;
+            if (c == 'O') cursor |= bit;
+        }
+        shape[static_cast<std::size_t>(row)] = mask;
+        shape[static_cast<std::size_t>(row + SHAPE_SIZE)] = cursor;
+    }
+    return shape;
+}
+
+constexpr std::array<std::uint16_t, SHAPE_WORDS> DEFAULT_ARROW = shape_from_picture(DEFAULT_ARROW_PICTURE);
+
+// The pixels under the drawn pointer, as they were before it was drawn.
+struct save_under_rec {
+    bool drawn = false;
+    int left = 0;
+    int top = 0;
+    std::array<std::int16_t, SHAPE_SIZE * SHAPE_SIZE> pixels{};  // -1: off screen
+};
+
+struct driver_state {
+    int visibility = -1;
+    int x = 320;
+    int y = 240;
+    int buttons = 0;
+    int hot_x = 0;
+    int hot_y = 0;
+    std::array<std::uint16_t, SHAPE_WORDS> shape = DEFAULT_ARROW;
+    save_under_rec save_under;
+    std::vector<mouse_driver_call> log;
+};
+
+driver_state state;
+
+int screen_width() {
+    return video().width > 0 ? video().width : VIDEO_MAX_WIDTH;
+}
+
+int screen_height() {
+    return video().height > 0 ? video().height : VIDEO_MAX_HEIGHT;
+}
+
+int clamp(int value, int low, int high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+void erase_pointer() {
+    save_under_rec& saved = state.save_under;
+    if (!saved.drawn) return;
+    for (int row = 0; row < SHAPE_SIZE; ++row) {
+        for (int column = 0; column < SHAPE_SIZE; ++column) {
+            const int colour = saved.pixels[static_cast<std::size_t>(row * SHAPE_SIZE + column)];
+            if (colour >= 0) video_plot(saved.left + column, saved.top + row, colour);
+        }
+    }
+    saved.drawn = false;
+}
+
+// Saves the pixels under the box and draws each as
+// (screen AND mask bit) XOR cursor bit over all four colour bits.
+void draw_pointer() {
+    const video_memory& memory = video();
+    save_under_rec& saved = state.save_under;
+    saved.left = state.x - state.hot_x;
+    saved.top = state.y - state.hot_y;
+    saved.drawn = true;
+    for (int row = 0; row < SHAPE_SIZE; ++row) {
+        const std::uint16_t mask = state.shape[static_cast<std::size_t>(row)];
+        const std::uint16_t cursor = state.shape[static_cast<std::size_t>(row + SHAPE_SIZE)];
+        const int y = saved.top + row;
+        for (int column = 0; column < SHAPE_SIZE; ++column) {
+            const int x = saved.left + column;
+            std::int16_t& slot = saved.pixels[static_cast<std::size_t>(row * SHAPE_SIZE + column)];
+            if (x < 0 || y < 0 || x >= memory.width || y >= memory.height) {
+                slot = -1;
+                continue;
+            }
+            const int under = memory.pixels[static_cast<std::size_t>(y * memory.width + x)];
+            slot = static_cast<std::int16_t>(under);
+            const auto bit = static_cast<std::uint16_t>(0x8000u >> column);
+            const int and_bits = (mask & bit) ? WHITE : 0;
+            const int xor_bits = (cursor & bit) ? WHITE : 0;
+            video_plot(x, y, (under & and_bits) ^ xor_bits);
+        }
+    }
+}
+
+void redraw_if_visible() {
+    if (state.visibility != 0) return;
+    erase_pointer();
+    draw_pointer();
+}
+
+void move_to(int x, int y) {
+    const int clamped_x = clamp(x, 0, screen_width() - 1);
+    const int clamped_y = clamp(y, 0, screen_height() - 1);
+    if (clamped_x == state.x && clamped_y == state.y) return;
+    state.x = clamped_x;
+    state.y = clamped_y;
+    redraw_if_visible();
+}
+
+void service_reset(dos_regs& regs) {
+    erase_pointer();
+    state.visibility = -1;
+    state.x = screen_width() / 2;
+    state.y = screen_height() / 2;
+    state.hot_x = 0;
+    state.hot_y = 0;
+    state.shape = DEFAULT_ARROW;
+    regs.ax = INSTALLED;
+    regs.bx = BUTTON_COUNT;
+}
+
+void service_show() {
+    if (state.visibility >= 0) return;
+    ++state.visibility;
+    if (state.visibility == 0) draw_pointer();
+}
+
+void service_hide() {
+    if (state.visibility == 0) erase_pointer();
+    --state.visibility;
+}
+
+void service_read(dos_regs& regs) {
+    state.x = clamp(state.x, 0, screen_width() - 1);
+    state.y = clamp(state.y, 0, screen_height() - 1);
+    regs.bx = static_cast<std::uint16_t>(state.buttons);
+    regs.cx = static_cast<std::uint16_t>(state.x);
+    regs.dx = static_cast<std::uint16_t>(state.y);
+    input_note_mouse_read();
+}
+
+void service_define_pointer(const dos_regs& regs) {
+    if (regs.far_address == nullptr) return;
+    const auto* words = static_cast<const std::uint16_t*>(regs.far_address);
+    std::array<std::uint16_t, SHAPE_WORDS> copy{};
+    for (std::size_t i = 0; i < copy.size(); ++i) copy[i] = words[i];
+    if (state.visibility == 0) erase_pointer();
+    state.hot_x = static_cast<std::int16_t>(regs.bx);
+    state.hot_y = static_cast<std::int16_t>(regs.cx);
+    state.shape = copy;
+    if (state.visibility == 0) draw_pointer();
+}
+
+}  // namespace
+
+void mouse_driver_interrupt(dos_regs& regs) {
+    platform_enter();
+    const int service = regs.ax;
+    state.log.push_back({service, regs.bx, regs.cx, regs.dx});
+    switch (service) {
+    case SERVICE_RESET:
+        service_reset(regs);
+        break;
+    case SERVICE_SHOW:
+        service_show();
+        break;
+    case SERVICE_HIDE:
+        service_hide();
+        break;
+    case SERVICE_READ:
+        service_read(regs);
+        break;
+    case SERVICE_DEFINE_POINTER:
+        service_define_pointer(regs);
+        break;
+    default:
+        break;
+    }
+}
+
+void mouse_driver_apply_move(int x, int y) {
+    move_to(x, y);
+}
+
+void mouse_driver_apply_buttons(int buttons, int x, int y) {
+    move_to(x, y);
+    state.buttons = buttons & 0x7;
+}
+
+const std::vector<mouse_driver_call>& mouse_driver_log() {
+    return state.log;
+}
+
+void mouse_driver_log_clear() {
+    state.log.clear();
+}
+
+std::vector<int> mouse_driver_services() {
+    std::vector<int> services;
+    services.reserve(state.log.size());
+    for (const mouse_driver_call& call : state.log) services.push_back(call.service);
+    return services;
+}
+
+int mouse_driver_visibility() {
+    return state.visibility;
+}
+
+const std::array<std::uint16_t, 32>& mouse_driver_shape() {
+    return state.shape;
+}
+
+int mouse_driver_hot_x() {
+    return state.hot_x;
+}
+
+int mouse_driver_hot_y() {
+    return state.hot_y;
+}
+
+int mouse_driver_x() {
+    return state.x;
+}
+
+int mouse_driver_y() {
+    return state.y;
+}
+
+int mouse_driver_buttons() {
+    return state.buttons;
+}
+
+void mouse_driver_set(int x, int y, int buttons) {
+    mouse_driver_apply_buttons(buttons, x, y);
+}
+
+void mouse_driver_reset() {
+    state = driver_state{};
+    state.x = screen_width() / 2;
+    state.y = screen_height() / 2;
+}

@@ -1,0 +1,36 @@
+// How the parts of the emulated machine reach each other inside host/: the
+// input queue feeds the mouse driver and the keyboard buffer, and learns from
+// them what the program has seen. Not for the program's code.
+#pragma once
+
+// Mouse driver: the user moved to (x, y); the driver clamps the position and
+// redraws a visible pointer. Called only while events are applied.
+void mouse_driver_apply_move(int x, int y);
+
+// Mouse driver: the buttons became `buttons` at (x, y).
+void mouse_driver_apply_buttons(int buttons, int x, int y);
+
+// Input queue: a service 3 read has just reported the driver's state.
+void input_note_mouse_read();
+
+// Input queue: applies what may be applied now. While the program waits in
+// read_key it reads no mouse, so button reports and holds stop nothing then.
+void input_apply(bool waiting_for_key);
+
+// Keyboard buffer of the console: characters applied from the queue and not
+// yet read.
+void keyboard_put(int character);
+int keyboard_count();
+void keyboard_reset();
+
+// Heap failures off and the allocation count zero.
+void heap_reset();
+
+// The headless display's counters, kept here so that machine_reset can clear
+// them without knowing which display is linked.
+struct headless_counters_rec {
+    int open_count = 0;
+    bool is_open = false;
+    long idle_pumps = 0;
+};
+extern headless_counters_rec headless_counters;
