@@ -12,6 +12,12 @@ constexpr cell_state CELL_MASK = 2;
 
 constexpr int GRID_SIZE = 16;
 
+// On screen cell (x, y) is a bevel box at client position (CELL_PITCH * x,
+// CELL_PITCH * y), CELL_EXTENT wide and high: 11 x 11 pixels, neighbours
+// touching.
+constexpr std::int16_t CELL_PITCH = 11;
+constexpr std::int16_t CELL_EXTENT = 10;
+
 // The picture the editor shows, paints and exports.
 extern cell_state display_grid[GRID_SIZE][GRID_SIZE];
 // Scratch grid into which a shift computes the moved picture.
