@@ -1,1 +1,225 @@
-int main() { return 0; }
+// Build-time tool: turns the half-width (JIS X 0201) and full-width
+// (JIS X 0208) BDF fonts into the glyph tables of font/font.h.
+//
+//   bdf_to_cpp half.bdf full.bdf font_data.cpp
+//
+// Each glyph is placed in its 16-row cell by its BBX offsets relative to the
+// font's FONTBOUNDINGBOX. A malformed file ends the tool with status 1 and a
+// message naming the file and line, so the build stops there.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int cell_rows = 16;
+
+struct glyph {
+    long encoding = -1;
+    std::vector<std::uint32_t> rows;  // cell rows, bit (width - 1) is the left column
+};
+
+struct font {
+    int cell_width = 0;
+    std::map<long, glyph> glyphs;
+};
+
+[[noreturn]] void fail(const std::string& file, int line, const std::string& why) {
+    std::fprintf(stderr, "bdf_to_cpp: %s:%d: %s\n", file.c_str(), line, why.c_str());
+    std::exit(1);
+}
+
+bool parse_ints(const std::string& rest, int count, std::vector<long>& out) {
+    std::istringstream in(rest);
+    out.clear();
+    long v = 0;
+    while (in >> v) out.push_back(v);
+    return static_cast<int>(out.size()) == count && in.eof();
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a BDF file whose cells are cell_width x 16. valid_encoding tells
+// which encodings the table can hold.
+font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(long)) {
+    std::ifstream in(file);
+    if (!in) fail(file, 0, "cannot open");
+    font result;
+    result.cell_width = cell_width;
+
+    int line_no = 0;
+    std::string line;
+    auto next_line = [&](bool required) {
+        while (std::getline(in, line)) {
+            ++line_no;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) return true;
+        }
+        if (required) fail(file, line_no, "unexpected end of file");
+        return false;
+    };
+    auto keyword = [&]() { return line.substr(0, line.find(' ')); };
+    auto rest = [&]() {
+        auto space = line.find(' ');
+        return space == std::string::npos ? std::string() : line.substr(space + 1);
+    };
+
+    next_line(true);
+    if (keyword() != "STARTFONT") fail(file, line_no, "not a BDF file (no STARTFONT)");
+
+    bool have_bbox = false;
+    long bbox_w = 0, bbox_h = 0, bbox_x = 0, bbox_y = 0;
+    long declared_chars = -1;
+    bool ended = false;
+    std::vector<long> v;
+
+    while (!ended && next_line(true)) {
+        std::string key = keyword();
+        if (key == "FONTBOUNDINGBOX") {
+            if (!parse_ints(rest(), 4, v)) fail(file, line_no, "FONTBOUNDINGBOX needs four numbers");
+            bbox_w = v[0], bbox_h = v[1], bbox_x = v[2], bbox_y = v[3];
+            if (bbox_w < 1 || bbox_w > cell_width || bbox_h < 1 || bbox_h > cell_rows)
+                fail(file, line_no, "FONTBOUNDINGBOX does not fit a " + std::to_string(cell_width) + " x 16 cell");
+            have_bbox = true;
+        } else if (key == "STARTPROPERTIES") {
+            do {
+                next_line(true);
+            } while (keyword() != "ENDPROPERTIES");
+        } else if (key == "CHARS") {
+            if (!parse_ints(rest(), 1, v) || v[0] < 0) fail(file, line_no, "CHARS needs a count");
+            declared_chars = v[0];
+        } else if (key == "STARTCHAR") {
+            if (!have_bbox) fail(file, line_no, "STARTCHAR before FONTBOUNDINGBOX");
+            int start_line = line_no;
+            glyph g;
+            bool have_encoding = false, have_bbx = false;
+            long w = 0, h = 0, xoff = 0, yoff = 0;
+            for (;;) {
+                next_line(true);
+                key = keyword();
+                if (key == "ENCODING") {
+                    if (!parse_ints(rest(), 1, v) && !parse_ints(rest(), 2, v))
+                        fail(file, line_no, "ENCODING needs a number");
+                    g.encoding = v[0];
+                    have_encoding = true;
+                } else if (key == "BBX") {
+                    if (!parse_ints(rest(), 4, v)) fail(file, line_no, "BBX needs four numbers");
+                    w = v[0], h = v[1], xoff = v[2], yoff = v[3];
+                    if (w < 0 || h < 0) fail(file, line_no, "negative BBX size");
+                    have_bbx = true;
+                } else if (key == "BITMAP") {
+                    break;
+                } else if (key == "ENDCHAR" || key == "STARTCHAR" || key == "ENDFONT") {
+                    fail(file, line_no, "glyph without BITMAP");
+                }
+            }
+            if (!have_encoding) fail(file, start_line, "glyph without ENCODING");
+            if (!have_bbx) fail(file, start_line, "glyph without BBX");
+
+            // The cell's top row lies (bbox_y + bbox_h - 1) rows above the baseline.
+            long top_row = (bbox_y + bbox_h) - (yoff + h);
+            long left_col = xoff - bbox_x;
+            if (w > 0 && h > 0 &&
+                (top_row < 0 || top_row + h > bbox_h || left_col < 0 || left_col + w > bbox_w))
+                fail(file, start_line, "glyph lies outside the FONTBOUNDINGBOX");
+
+            g.rows.assign(cell_rows, 0);
+            std::size_t digits = static_cast<std::size_t>((w + 7) / 8) * 2;
+            for (long r = 0; r < h; ++r) {
+                next_line(true);
+                if (line.size() != digits) fail(file, line_no, "bitmap row of the wrong length");
+                std::uint64_t bits = 0;
+                for (char c : line) {
+                    int d = hex_value(c);
+                    if (d < 0) fail(file, line_no, "bitmap row is not hexadecimal");
+                    bits = bits << 4 | static_cast<unsigned>(d);
+                }
+                for (long c = 0; c < w; ++c) {
+                    bool on = (bits >> (digits * 4 - 1 - static_cast<std::size_t>(c))) & 1;
+                    if (on) g.rows[static_cast<std::size_t>(top_row + r)] |= 1u << (cell_width - 1 - (left_col + c));
+                }
+            }
+            next_line(true);
+            if (keyword() != "ENDCHAR") fail(file, line_no, "bitmap longer than its BBX (no ENDCHAR)");
+
+            if (g.encoding == -1) continue;  // unencoded glyph: not reachable by any code
+            if (!valid_encoding(g.encoding))
+                fail(file, start_line, "encoding " + std::to_string(g.encoding) + " outside the character set");
+            if (result.glyphs.count(g.encoding)) fail(file, start_line, "encoding " + std::to_string(g.encoding) + " given twice");
+            result.glyphs[g.encoding] = g;
+        } else if (key == "ENDFONT") {
+            ended = true;
+        }
+    }
+    if (!have_bbox) fail(file, line_no, "no FONTBOUNDINGBOX");
+    if (declared_chars < 0) fail(file, line_no, "no CHARS");
+    if (result.glyphs.empty()) fail(file, line_no, "no glyphs");
+    return result;
+}
+
+bool half_encoding(long e) { return e >= 0 && e <= 255; }
+
+bool full_encoding(long e) {
+    long row = e >> 8, cell = e & 0xFF;
+    return e >= 0 && row >= 0x21 && row <= 0x7E && cell >= 0x21 && cell <= 0x7E;
+}
+
+void write_rows(std::ostream& out, const glyph& g, int hex_digits) {
+    out << "{true, {{";
+    for (int r = 0; r < cell_rows; ++r) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%0*X", hex_digits, static_cast<unsigned>(g.rows[static_cast<std::size_t>(r)]));
+        out << (r ? "," : "") << buf;
+    }
+    out << "}}}";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: bdf_to_cpp half.bdf full.bdf out.cpp\n");
+        return 1;
+    }
+    font half = read_bdf(argv[1], 8, half_encoding);
+    font full = read_bdf(argv[2], 16, full_encoding);
+
+    std::ostringstream out;
+    out << "// Generated by bdf_to_cpp from " << argv[1] << " and " << argv[2] << "; do not edit.\n"
+        << "#include \"font/font.h\"\n\n"
+        << "const half_glyph font_half[256] = {\n";
+    for (long code = 0; code < 256; ++code) {
+        auto it = half.glyphs.find(code);
+        if (it == half.glyphs.end()) out << "{},\n";
+        else write_rows(out, it->second, 2), out << ",\n";
+    }
+    out << "};\n\nconst full_glyph font_full[JIS_ROWS * JIS_CELLS] = {\n";
+    for (long row = 0x21; row <= 0x7E; ++row) {
+        for (long cell = 0x21; cell <= 0x7E; ++cell) {
+            auto it = full.glyphs.find(row << 8 | cell);
+            if (it == full.glyphs.end()) out << "{},\n";
+            else write_rows(out, it->second, 4), out << ",\n";
+        }
+    }
+    out << "};\n";
+
+    std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
+    file << out.str();
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "bdf_to_cpp: cannot write %s\n", argv[3]);
+        std::remove(argv[3]);
+        return 1;
+    }
+    return 0;
+}
