@@ -1,0 +1,63 @@
+// A test program for the window tests: opens graphics with the driver named by
+// its argument ("pc98" or "dosvga"), resets the mouse and shows the pointer,
+// then reports on stdout, one line each, every change of the mouse reading
+// ("mouse <buttons> <x> <y>") and every character typed ("key <code>"),
+// until Esc. It first prints "screen <width> <height>".
+#include <cstdio>
+#include <cstring>
+
+#include "dos/console.h"
+#include "dos/drivers.h"
+#include "dos/graphics.h"
+#include "dos/interrupt.h"
+
+namespace {
+
+dos_regs mouse_call(int service) {
+    dos_regs regs;
+    regs.ax = static_cast<std::uint16_t>(service);
+    dos_interrupt(0x33, regs);
+    return regs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool pc98 = argc > 1 && std::strcmp(argv[1], "pc98") == 0;
+    if (register_driver(pc98 ? PC98_driver_image : DOSVGA_driver_image) < 0) return 1;
+    int driver = DETECT;
+    int mode = 0;
+    open_graphics(&driver, &mode, "");
+    std::printf("screen %d %d\n", max_x() + 1, max_y() + 1);
+    // A frame around the screen and a mark every 64 pixels, to see the scale.
+    set_colour(15);
+    line(0, 0, max_x(), 0);
+    line(0, max_y(), max_x(), max_y());
+    line(0, 0, 0, max_y());
+    line(max_x(), 0, max_x(), max_y());
+    for (int x = 64; x < max_x(); x += 64) line(x, 0, x, 8);
+
+    mouse_call(0);
+    mouse_call(1);
+    int buttons = -1;
+    int x = -1;
+    int y = -1;
+    for (;;) {
+        if (key_waiting() != 0) {
+            const int c = read_key();
+            std::printf("key %d\n", c);
+            if (c == 27) break;
+        }
+        const dos_regs r = mouse_call(3);
+        if (r.bx != buttons || r.cx != x || r.dx != y) {
+            buttons = r.bx;
+            x = r.cx;
+            y = r.dx;
+            std::printf("mouse %d %d %d\n", buttons, x, y);
+        }
+    }
+    mouse_call(2);
+    close_graphics();
+    return 0;
+}

@@ -1,0 +1,255 @@
+"""Tests of the real desktop window under a private Xvfb, through the probe
+program (which prints every change of the mouse reading and every key) or a
+deliverable. One case per run: window_test.py <case> [options]; the exit
+status is the verdict, and a failure says what was expected and what came."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Program, XServer  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+    return condition
+
+
+def start_probe(server, args):
+    probe = Program(server, [args.probe, args.driver], args.title)
+    line = probe.read_line(5.0)
+    if not line or not line.startswith("screen "):
+        raise AssertionError(f"probe did not report its screen: {line!r}")
+    _, w, h = line.split()
+    probe.screen = (int(w), int(h))
+    first = probe.read_line(5.0)
+    if not first or not first.startswith("mouse "):
+        raise AssertionError(f"probe did not report the mouse: {first!r}")
+    return probe
+
+
+def layout(window_w, window_h, screen_w, screen_h):
+    scale = max(1, min(window_w // screen_w, window_h // screen_h))
+    return scale, (window_w - screen_w * scale) // 2, (window_h - screen_h * scale) // 2
+
+
+def window_image(server, window):
+    """(width, height, rgb bytes) of what the window shows."""
+    xwd = server.run("xwd", "-silent", "-id", window).stdout
+    ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True, check=True).stdout
+    parts = ppm.split(maxsplit=4)
+    return int(parts[1]), int(parts[2]), parts[4]
+
+
+def probe_picture(screen_w, screen_h, x, y):
+    """What the probe draws: a white frame and a tick every 64 pixels at the top."""
+    frame = x in (0, screen_w - 1) or y in (0, screen_h - 1)
+    tick = x % 64 == 0 and 0 < x < screen_w - 1 and y <= 8
+    return "#" if frame or tick else "."
+
+
+def check_picture(server, probe, region):
+    """Compares window pixels with the probe's picture scaled; region in window pixels."""
+    gx, gy, gw, gh = probe.geometry()
+    width, height, rgb = window_image(server, probe.window)
+    sw, sh = probe.screen
+    scale, left, top = layout(width, height, sw, sh)
+    x0, y0, x1, y1 = region
+    got, want = [], []
+    for wy in range(y0, y1):
+        got_row, want_row = "", ""
+        for wx in range(x0, x1):
+            r, g, b = rgb[3 * (wy * width + wx):3 * (wy * width + wx) + 3]
+            got_row += "#" if min(r, g, b) >= 0xC0 else "." if max(r, g, b) == 0 else "?"
+            sx, sy = (wx - left), (wy - top)
+            inside = 0 <= sx < sw * scale and 0 <= sy < sh * scale
+            want_row += probe_picture(sw, sh, sx // scale, sy // scale) if inside else "."
+        got.append(got_row)
+        want.append(want_row)
+    check(got == want, f"window pixels {region} at scale {scale}:\nwant\n" + "\n".join(want) +
+          "\ngot\n" + "\n".join(got))
+
+
+def click_at(server, probe, x, y, sub, button=1):
+    """Clicks at screen pixel (x, y), `sub` window pixels into its scaled block."""
+    gx, gy, gw, gh = probe.geometry()
+    scale, left, top = layout(gw, gh, *probe.screen)
+    server.xdotool("mousemove", gx + left + x * scale + sub, gy + top + y * scale + sub, "click", button)
+
+
+def expect_click(probe, bits, x, y, label):
+    lines = probe.drain(0.5)
+    want_tail = [f"mouse {bits} {x} {y}", f"mouse 0 {x} {y}"]
+    moves = [line for line in lines[:-2]]
+    ok = lines[-2:] == want_tail and all(m == f"mouse 0 {x} {y}" for m in moves)
+    check(ok, f"{label}: expected a move to, then down and up at ({x}, {y}); probe said {lines}")
+
+
+def case_click(args):
+    screen_size = {1: (800, 600), 2: (1280, 1024)}[args.scale]
+    with XServer(*screen_size) as server, start_probe(server, args) as probe:
+        sw, sh = probe.screen
+        gx, gy, gw, gh = probe.geometry()
+        check((gw, gh) == (sw * args.scale, sh * args.scale),
+              f"window {gw}x{gh} on {screen_size}: expected scale {args.scale} of {sw}x{sh}")
+        check_picture(server, probe, (0, 0, 6, 4))
+        check_picture(server, probe, (64 * args.scale - 3, 8 * args.scale - 2, 64 * args.scale + 4,
+                                      9 * args.scale + 2))
+        check_picture(server, probe, (gw - 5, gh - 4, gw, gh))
+        points = [(0, 0), (sw - 1, sh - 1), (sw - 1, 0), (0, sh - 1), (123, 45), (sw // 2 + 7, sh // 2 - 3),
+                  (1, 1), (sw - 2, sh - 2)]
+        for i, (x, y) in enumerate(points):
+            for sub in sorted({0, args.scale - 1}):
+                click_at(server, probe, x, y, sub)
+                expect_click(probe, 1, x, y, f"left click at ({x}, {y}) +{sub}")
+        for button, bits in ((3, 2), (2, 4)):
+            click_at(server, probe, 200, 100, 0, button)
+            expect_click(probe, bits, 200, 100, f"button {button}")
+        server.xdotool("windowfocus", "--sync", probe.window)
+        server.xdotool("key", "Escape")
+        check(probe.wait_exit(5) == 0, "Esc should end the probe with status 0")
+
+
+def case_quick_click(args):
+    with XServer(800, 600) as server, start_probe(server, args) as probe:
+        click_at(server, probe, 300, 200, 0)
+        expect_click(probe, 1, 300, 200, "first click")
+        server.xdotool("click", "--repeat", 4, "--delay", 0, 1)
+        lines = probe.drain(0.5)
+        want = ["mouse 1 300 200", "mouse 0 300 200"] * 4
+        check(lines == want, f"four clicks sent in one batch: expected {want}, probe said {lines}")
+
+
+def case_letterbox(args):
+    with XServer(1280, 1024) as server, start_probe(server, args) as probe:
+        sw, sh = probe.screen
+        for size in ((1000, sh + 97), (sw * 2 + 21, sh * 2 + 40), (sw * 3 - 1, sh * 2 + 3)):
+            server.xdotool("windowsize", "--sync", probe.window, *size)
+            time.sleep(0.3)
+            gx, gy, gw, gh = probe.geometry()
+            if not check((gw, gh) == size, f"window resized to {size}, is {gw}x{gh}"):
+                continue
+            probe.drain(0.2)
+            scale, left, top = layout(gw, gh, sw, sh)
+            check_picture(server, probe, (left - 3, top - 3, left + 4, top + 4))
+            check_picture(server, probe, (left + sw * scale - 4, top + sh * scale - 4, gw, gh))
+            for x, y in ((0, 0), (sw - 1, sh - 1), (77, 66)):
+                click_at(server, probe, x, y, scale - 1)
+                expect_click(probe, 1, x, y, f"window {size}: click at ({x}, {y})")
+            # The bars beyond the screen give its edge pixels.
+            server.xdotool("mousemove", gx + 1, gy + gh - 1, "click", 1)
+            expect_click(probe, 1, 0, sh - 1, f"window {size}: click in the bottom-left bar")
+
+
+def case_keys(args):
+    with XServer(800, 600) as server, start_probe(server, args) as probe:
+        server.xdotool("windowfocus", "--sync", probe.window)
+        server.xdotool("key", "--delay", 20, "a", "shift+z", "space", "Return", "BackSpace", "Tab", "ctrl+b",
+                       "Up", "Down", "Left", "Right", "Home", "End", "Prior", "Next", "Insert", "Delete",
+                       "F1", "F10", "F11", "F12", "KP_Enter")
+        want = [97, 90, 32, 13, 8, 9, 2, 0, 72, 0, 80, 0, 75, 0, 77, 0, 71, 0, 79, 0, 73, 0, 81, 0, 82,
+                0, 83, 0, 59, 0, 68, 0, 133, 0, 134, 13]
+        got = [int(line.split()[1]) for line in probe.drain(0.5) if line.startswith("key ")]
+        check(got == want, f"keys: expected codes {want}, probe read {got}")
+        server.xdotool("key", "Escape")
+        check(probe.wait_for("key 27", 3) is not None, "Esc read")
+        check(probe.wait_exit(5) == 0, "Esc should end the probe with status 0")
+
+
+def case_end(args):
+    """Closing the window, SIGTERM and SIGINT reach the program as Esc."""
+    with XServer(800, 600) as server, start_probe(server, args) as probe:
+        started = time.monotonic()
+        if args.how == "close":
+            result = server.run(args.wm_delete, probe.window)
+            check(result.returncode == 0, f"wm_delete failed: {result.stderr!r}")
+        else:
+            probe.proc.send_signal({"sigterm": signal.SIGTERM, "sigint": signal.SIGINT}[args.how])
+        try:
+            probe.wait_for("key 27", 3)
+        except AssertionError as e:
+            check(False, f"{args.how}: the program did not read Esc: {e}")
+        status = probe.wait_exit(5)
+        check(status == 0, f"{args.how}: expected the Esc path's status 0, got {status}")
+        check(time.monotonic() - started < 2, f"{args.how}: took {time.monotonic() - started:.2f} s")
+
+
+def case_no_display(args):
+    argv = [args.program] + ([args.driver] if args.program == args.probe else [])
+    env_cases = {
+        "DISPLAY unset": {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")},
+        "offscreen driver": dict(os.environ, DISPLAY=":0", SDL_VIDEODRIVER="offscreen"),
+        "dummy driver": dict(os.environ, DISPLAY=":0", SDL_VIDEODRIVER="dummy"),
+    }
+    for name, env in env_cases.items():
+        env.pop("WAYLAND_DISPLAY", None)
+        started = time.monotonic()
+        try:
+            result = subprocess.run(argv, env=env, capture_output=True, timeout=3, cwd=args.workdir)
+        except subprocess.TimeoutExpired:
+            check(False, f"{name}: still running after 3 s")
+            continue
+        elapsed = time.monotonic() - started
+        err = result.stderr.decode(errors="replace")
+        check(result.returncode == 1, f"{name}: exit status {result.returncode}, expected 1")
+        check(elapsed < 1.0, f"{name}: took {elapsed:.2f} s")
+        check(err.count("\n") == 1 and err.startswith(f"{args.title}: cannot open a window: no display"),
+              f"{name}: expected one line '{args.title}: cannot open a window: no display ...', got {err!r}")
+
+
+def case_idle(args):
+    with XServer(800, 600) as server, start_probe(server, args) as probe:
+        click_at(server, probe, 100, 100, 0)
+        expect_click(probe, 1, 100, 100, "click before idling")
+        time.sleep(1.0)
+        before = probe.cpu_ticks()
+        time.sleep(args.seconds)
+        used = probe.cpu_ticks() - before
+        check(used <= 1, f"{used} ticks of CPU in {args.seconds} s of idleness, expected at most 1")
+
+
+def case_title(args):
+    with XServer(800, 600) as server:
+        os.makedirs(args.workdir, exist_ok=True)
+        with Program(server, [args.program], args.title, cwd=args.workdir) as program:
+            name = server.xdotool("getwindowname", program.window).strip()
+            check(name == args.title, f"window title {name!r}, expected {args.title!r}")
+
+
+CASES = {"click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
+         "end": case_end, "no_display": case_no_display, "idle": case_idle, "title": case_title}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--probe")
+    parser.add_argument("--program")
+    parser.add_argument("--driver", default="dosvga")
+    parser.add_argument("--title", default="pointsmith_probe")
+    parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--how", default="close")
+    parser.add_argument("--wm-delete")
+    parser.add_argument("--seconds", type=float, default=4.0)
+    parser.add_argument("--workdir", default=os.getcwd())
+    args = parser.parse_args()
+    if args.program is None:
+        args.program = args.probe
+    CASES[args.case](args)
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
