@@ -202,8 +202,9 @@ TEST_F(grid_test, a_shift_and_its_opposite_or_sixteen_alike_give_back_the_pictur
         const std::string before = grid_text(display_grid);
         for (int i = 0; i < c.first_count; ++i) {
             c.first();
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_NE(grid_text(display_grid), before) << "the picture did move";
+            }
         }
         if (c.then != nullptr)
             c.then();
