@@ -80,6 +80,7 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
     bool have_bbox = false;
     long bbox_w = 0, bbox_h = 0, bbox_x = 0, bbox_y = 0;
     long declared_chars = -1;
+    long glyph_count = 0;
     bool ended = false;
     std::vector<long> v;
 
@@ -101,6 +102,7 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
         } else if (key == "STARTCHAR") {
             if (!have_bbox) fail(file, line_no, "STARTCHAR before FONTBOUNDINGBOX");
             int start_line = line_no;
+            ++glyph_count;
             glyph g;
             bool have_encoding = false, have_bbx = false;
             long w = 0, h = 0, xoff = 0, yoff = 0;
@@ -163,6 +165,8 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
     }
     if (!have_bbox) fail(file, line_no, "no FONTBOUNDINGBOX");
     if (declared_chars < 0) fail(file, line_no, "no CHARS");
+    if (declared_chars != glyph_count)
+        fail(file, line_no, "CHARS says " + std::to_string(declared_chars) + " glyphs, the file has " + std::to_string(glyph_count));
     if (result.glyphs.empty()) fail(file, line_no, "no glyphs");
     return result;
 }

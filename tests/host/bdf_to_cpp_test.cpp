@@ -1,0 +1,118 @@
+// The build-time font converter run on small BDF files: a good pair gives
+// glyph tables placed by their BBX offsets, a malformed file ends it with
+// status 1 and a message that names the file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string half_font =
+    "STARTFONT 2.1\n"
+    "FONTBOUNDINGBOX 8 16 0 -2\n"
+    "CHARS 2\n"
+    "STARTCHAR 41\nENCODING 65\nBBX 8 16 0 -2\nBITMAP\n"
+    "00\n10\n10\n28\n28\n28\n44\n44\n44\n7C\n82\n82\n82\n82\n00\n00\nENDCHAR\n"
+    "STARTCHAR dot\nENCODING 46\nBBX 2 2 3 0\nBITMAP\nC0\nC0\nENDCHAR\n"
+    "ENDFONT\n";
+
+const std::string full_font =
+    "STARTFONT 2.1\n"
+    "FONTBOUNDINGBOX 16 16 0 -2\n"
+    "STARTPROPERTIES 1\nFONT_ASCENT 14\nENDPROPERTIES\n"
+    "CHARS 1\n"
+    "STARTCHAR 2121\nENCODING 8481\nBBX 16 1 0 -2\nBITMAP\nFFFF\nENDCHAR\n"
+    "ENDFONT\n";
+
+struct run_result {
+    int status = -1;
+    std::string output;  // the generated file
+    std::string errors;  // standard error
+};
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+run_result convert(const std::string& half, const std::string& full) {
+    std::string dir = ::testing::TempDir();
+    std::string h = dir + "bdf_test_half.bdf", f = dir + "bdf_test_full.bdf", out = dir + "bdf_test_out.cpp",
+                err = dir + "bdf_test_err.txt";
+    std::ofstream(h) << half;
+    std::ofstream(f) << full;
+    std::remove(out.c_str());
+    std::string command = std::string(BDF_TO_CPP) + " " + h + " " + f + " " + out + " 2>" + err;
+    int raw = std::system(command.c_str());
+    run_result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.output = read_all(out);
+    r.errors = read_all(err);
+    return r;
+}
+
+TEST(bdf_to_cpp, places_glyphs_in_the_cell_by_their_offsets) {
+    run_result r = convert(half_font, full_font);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.output.find("{true, {{0x00,0x10,0x10,0x28,0x28,0x28,0x44,0x44,0x44,0x7C,0x82,0x82,0x82,0x82,0x00,0x00}}}"),
+              std::string::npos)
+        << "'A' fills its cell as given";
+    // A 2 x 2 dot 3 columns in, resting on the baseline: rows 12 and 13.
+    EXPECT_NE(r.output.find("{true, {{0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x18,0x18,0x00,0x00}}}"),
+              std::string::npos);
+    // A one-row glyph 2 below the baseline: the bottom row of the cell.
+    EXPECT_NE(r.output.find("{true, {{0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,"
+                            "0x0000,0x0000,0x0000,0x0000,0xFFFF}}}"),
+              std::string::npos);
+}
+
+std::string replace(std::string s, const std::string& from, const std::string& to) {
+    auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+TEST(bdf_to_cpp, a_malformed_file_ends_it_with_a_message) {
+    struct malformed {
+        const char* name;
+        std::string half;
+    };
+    const malformed cases[] = {
+        {"not BDF", "hello\n"},
+        {"empty", ""},
+        {"no bounding box", replace(half_font, "FONTBOUNDINGBOX 8 16 0 -2\n", "")},
+        {"bounding box too big", replace(half_font, "FONTBOUNDINGBOX 8 16", "FONTBOUNDINGBOX 9 16")},
+        {"no ENDCHAR", replace(half_font, "00\nENDCHAR\nSTARTCHAR dot", "00\nSTARTCHAR dot")},
+        {"not hexadecimal", replace(half_font, "7C\n", "7G\n")},
+        {"row of the wrong length", replace(half_font, "7C\n", "7C0\n")},
+        {"too few rows", replace(half_font, "C0\nC0\nENDCHAR", "C0\nENDCHAR")},
+        {"glyph above the cell", replace(half_font, "BBX 2 2 3 0", "BBX 2 2 3 13")},
+        {"glyph right of the cell", replace(half_font, "BBX 2 2 3 0", "BBX 2 2 7 0")},
+        {"encoding twice", replace(half_font, "ENCODING 46", "ENCODING 65")},
+        {"encoding outside the table", replace(half_font, "ENCODING 46", "ENCODING 300")},
+        {"bad BBX", replace(half_font, "BBX 2 2 3 0", "BBX 2 x 3 0")},
+        {"wrong CHARS", replace(half_font, "CHARS 2", "CHARS 3")},
+        {"truncated", half_font.substr(0, half_font.size() / 2)},
+    };
+    for (const malformed& c : cases) {
+        run_result r = convert(c.half, full_font);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.errors.find("bdf_to_cpp: "), std::string::npos) << c.name << ": " << r.errors;
+        EXPECT_NE(r.errors.find("bdf_test_half.bdf:"), std::string::npos) << c.name << ": " << r.errors;
+        EXPECT_TRUE(r.output.empty()) << c.name << ": no output is left behind";
+    }
+    run_result r = convert(half_font, replace(full_font, "ENCODING 8481", "ENCODING 8448"));
+    EXPECT_EQ(r.status, 1) << "a full-width code outside rows and cells 0x21-0x7E";
+    EXPECT_NE(r.errors.find("bdf_test_full.bdf:"), std::string::npos) << r.errors;
+}
+
+}  // namespace
