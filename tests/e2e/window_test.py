@@ -44,9 +44,11 @@ def layout(window_w, window_h, screen_w, screen_h):
 def window_image(server, window):
     """(width, height, rgb bytes) of what the window shows."""
     xwd = server.run("xwd", "-silent", "-id", window).stdout
-    ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True, check=True).stdout
-    parts = ppm.split(maxsplit=4)
-    return int(parts[1]), int(parts[2]), parts[4]
+    size = subprocess.run(["identify", "-format", "%w %h", "xwd:-"], input=xwd, capture_output=True,
+                          check=True).stdout.split()
+    rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, capture_output=True,
+                         check=True).stdout
+    return int(size[0]), int(size[1]), rgb
 
 
 def probe_picture(screen_w, screen_h, x, y):
@@ -129,18 +131,22 @@ def case_quick_click(args):
 
 
 def case_letterbox(args):
-    with XServer(1280, 1024) as server, start_probe(server, args) as probe:
+    with XServer(2000, 1500) as server, start_probe(server, args) as probe:
         sw, sh = probe.screen
+        server.xdotool("windowmove", "--sync", probe.window, 0, 0)
         for size in ((1000, sh + 97), (sw * 2 + 21, sh * 2 + 40), (sw * 3 - 1, sh * 2 + 3)):
             server.xdotool("windowsize", "--sync", probe.window, *size)
             time.sleep(0.3)
             gx, gy, gw, gh = probe.geometry()
             if not check((gw, gh) == size, f"window resized to {size}, is {gw}x{gh}"):
                 continue
-            probe.drain(0.2)
             scale, left, top = layout(gw, gh, sw, sh)
+            # The pointer is drawn into the screen: keep it clear of the corners looked at.
+            server.xdotool("mousemove", gx + left + sw // 2 * scale, gy + top + sh // 2 * scale)
+            probe.drain(0.2)
             check_picture(server, probe, (left - 3, top - 3, left + 4, top + 4))
-            check_picture(server, probe, (left + sw * scale - 4, top + sh * scale - 4, gw, gh))
+            right, bottom = left + sw * scale, top + sh * scale
+            check_picture(server, probe, (right - 4, bottom - 4, min(gw, right + 3), min(gh, bottom + 3)))
             for x, y in ((0, 0), (sw - 1, sh - 1), (77, 66)):
                 click_at(server, probe, x, y, scale - 1)
                 expect_click(probe, 1, x, y, f"window {size}: click at ({x}, {y})")
