@@ -207,13 +207,16 @@ TEST_F(ControlTest, ContinuingExtendsThePreviousListNotTheCurrentWindow) {
     ASSERT_NE(second->controls->next, nullptr);
     EXPECT_EQ(second->controls->next->left, 100);
 
+    control_rec* const dropped = first->controls;
     add_control(200, 200, 20, 20, 7, "", 0, action_b, STYLE_BEVELLED);
+    test_support::free_controls(dropped);
     EXPECT_EQ(first->controls->left, 200) << "continue_list 0 starts current_window's list afresh";
     EXPECT_EQ(first->controls->next, nullptr);
     EXPECT_EQ(control_tail_slot, &first->controls->next);
 }
 
 TEST_F(ControlTest, ContinuingWithNoListYetStartsTheCurrentWindowsList) {
+    test_support::free_controls(window->controls);
     window->controls = nullptr;
     control_tail_slot = nullptr;
     add_control(100, 100, 20, 20, 7, "", 1, action_a, STYLE_BEVELLED);

@@ -19,10 +19,7 @@ protected:
     void SetUp() override {
         machine_reset();
         colour_scheme = 0;
-        current_window = nullptr;
-        make_window_list_empty();
-        control_tail_slot = nullptr;
-        last_dialog = nullptr;
+        test_support::free_toolkit_records();
         pointer_lock = 1;
         ASSERT_GE(register_driver(DOSVGA_driver_image), 0);
         int driver = DETECT;
