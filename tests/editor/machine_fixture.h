@@ -9,11 +9,13 @@
 
 #include "dos/drivers.h"
 #include "dos/graphics.h"
+#include "dos/memory.h"
 #include "editor/grid.h"
 #include "headless.h"
 #include "machine.h"
 #include "mouse/mouse.h"
 #include "mouse_driver.h"
+#include "toolkit/control.h"
 #include "toolkit/draw.h"
 #include "toolkit/window.h"
 #include "video.h"
@@ -48,10 +50,27 @@ protected:
 
     void TearDown() override
     {
+        free_last_dialog();
         headless_set_idle_limit(0);
         colour_scheme = 0;
         current_window = nullptr;
         machine_reset();
+    }
+
+    // A dialog's records live until the program ends; behind a test they are
+    // given back so that the leak checker sees none.
+    static void free_last_dialog()
+    {
+        if (last_dialog == nullptr)
+            return;
+        for (control_rec* control = last_dialog->controls; control != nullptr;) {
+            control_rec* next = control->next;
+            heap_free(control);
+            control = next;
+        }
+        heap_free(last_dialog);
+        last_dialog = nullptr;
+        control_tail_slot = nullptr;
     }
 };
 
