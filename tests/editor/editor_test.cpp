@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,7 @@ constexpr point RIGHT_BUTTON = {CLIENT_LEFT + 65, CLIENT_TOP + 207};
 constexpr point UP_BUTTON = {CLIENT_LEFT + 109, CLIENT_TOP + 207};
 constexpr point DOWN_BUTTON = {CLIENT_LEFT + 153, CLIENT_TOP + 207};
 constexpr point CLOSE_BOX = {312, 112};
+constexpr point SAVE_BUTTON = {CLIENT_LEFT + 87, CLIENT_TOP + 228};
 
 void press(point p, int hold = HOLD)
 {
@@ -213,6 +219,58 @@ TEST_F(editor_test, builds_the_dialog_with_its_controls_in_list_order)
     EXPECT_EQ(captured.build_services, (std::vector<int>{3, 9, 2, 3, 9, 1}))
         << "built with the pointer hidden once and the lock set; Esc before the first poll";
     EXPECT_EQ(captured.lock_after, 0);
+}
+
+TEST_F(editor_test, the_buttons_carry_their_labels)
+{
+    input_reset();
+    input_push_key(KEY_ESC);
+    run_editor_dialog(run_and_capture);
+    struct labelled {
+        const char* name;
+        const char* label;
+        int x, y, width;
+    };
+    const labelled buttons[] = {
+        {"mask", "\x83\x7d\x83\x58\x83\x4e", 0, 176, 87},
+        {"cursor", "\x83\x4a\x81\x5b\x83\x5c\x83\x8b", 88, 176, 87},
+        {"left arrow", "\x81\xa9", 0, 197, 43},
+        {"right arrow", "\x81\xa8", 44, 197, 43},
+        {"up arrow", "\x81\xaa", 88, 197, 43},
+        {"down arrow", "\x81\xab", 132, 197, 43},
+        {"save", "\x95\xdb\x91\xb6", 0, 218, 175},
+    };
+    for (const labelled& b : buttons) {
+        SCOPED_TRACE(b.name);
+        // The same face drawn on its own elsewhere: the label is all that can differ.
+        draw_control_face(10, 30, static_cast<std::int16_t>(b.width), 20, 7, RAISED, b.label, STYLE_BEVELLED);
+        EXPECT_EQ(captured_rows(CLIENT_LEFT + b.x, CLIENT_TOP + b.y, b.width + 1, 21),
+                  screen_rows(10, 30, b.width + 1, 21));
+    }
+}
+
+TEST_F(editor_test, the_save_button_writes_the_picture)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    char directory[] = "/tmp/pointsmith-editor-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    ASSERT_EQ(chdir(directory), 0);
+
+    click(cell_centre(0, 0));
+    click(SAVE_BUTTON);
+    finish();
+    run_captured();
+
+    std::ifstream in("ptr_shp.c", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().size(), 1184u);
+    EXPECT_NE(text.str().find("\t0x7fff,\t\t\t/* 0111111111111111 */\r\n"), std::string::npos);
+    EXPECT_NE(text.str().find("\t0x8000,\t\t\t/* 1000000000000000 */\r\n"), std::string::npos);
+    std::remove("ptr_shp.c");
+    ASSERT_EQ(chdir(cwd), 0);
+    rmdir(directory);
 }
 
 TEST_F(editor_test, a_click_on_a_transparent_cell_in_cursor_mode_paints_it_sunken_then_raised)
