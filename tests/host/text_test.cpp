@@ -2,6 +2,7 @@
 // the whole JIS X 0208 repertoire and the replacement for invalid Shift-JIS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dos/graphics.h"
+#include "font/font.h"
 #include "screen_rows.h"
 #include "video.h"
 
@@ -202,6 +204,23 @@ TEST_F(text_test, every_jis_x_0201_character_draws_a_glyph_and_controls_draw_the
         } else {
             EXPECT_EQ(cell, box) << std::hex << code << (lead ? " (a lone lead byte)" : "");
         }
+    }
+}
+
+TEST(shift_jis, pairs_map_to_their_jis_x_0208_row_and_cell) {
+    struct pair {
+        unsigned shift_jis;
+        unsigned jis;  // 0 when the pair is not a double-byte code
+    };
+    const pair cases[] = {
+        {0x8140, 0x2121}, {0x817E, 0x215F}, {0x8180, 0x2160}, {0x819E, 0x217E}, {0x819F, 0x2221},
+        {0x81FC, 0x227E}, {0x889F, 0x3021}, {0x9FFC, 0x5E7E}, {0xE040, 0x5F21}, {0xEAA4, 0x7426},
+        {0xEFFC, 0x7E7E}, {0x817F, 0},      {0x813F, 0},      {0x81FD, 0},      {0x8040, 0},
+        {0xA040, 0},      {0xF040, 0},      {0x4141, 0},      {0xDF40, 0},
+    };
+    for (const pair& c : cases) {
+        int expected = c.jis == 0 ? -1 : static_cast<int>(((c.jis >> 8) - 0x21) * 94 + ((c.jis & 0xFF) - 0x21));
+        EXPECT_EQ(shift_jis_index(c.shift_jis >> 8, c.shift_jis & 0xFF), expected) << std::hex << c.shift_jis;
     }
 }
 
