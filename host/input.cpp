@@ -2,10 +2,13 @@
 // keyboard buffer only when the program enters the platform.
 #include "input.h"
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 
 #include "display.h"
 #include "machine_parts.h"
+#include "video.h"
 
 namespace {
 
@@ -18,8 +21,13 @@ struct input_event {
     int y = 0;
 };
 
-// Entries in a row that found nothing new before the display may block.
+// The display may block only once the program has entered this many times
+// in a row finding nothing new and the screen has stood still this long: a
+// program that is drawing enters the platform between its drawing calls
+// (hiding and showing the pointer), and must not be made to wait there.
 constexpr int QUIET_ENTRIES_BEFORE_WAIT = 8;
+constexpr auto STILL_SCREEN_BEFORE_WAIT = std::chrono::milliseconds(2);
+using clock_type = std::chrono::steady_clock;
 
 struct queue_state {
     std::deque<input_event> events;
@@ -27,6 +35,8 @@ struct queue_state {
     int hold_reads = 0;              // service 3 reads still to pass
     unsigned long pushes = 0;        // events pushed so far, to notice new ones
     int quiet_entries = 0;
+    std::uint32_t seen_generation = 0;  // video memory as of the last entry
+    clock_type::time_point screen_changed{};
 };
 
 queue_state queue;
@@ -96,8 +106,15 @@ void input_note_mouse_read() {
 }
 
 void platform_enter() {
+    const clock_type::time_point now = clock_type::now();
+    if (video().generation != queue.seen_generation) {
+        queue.seen_generation = video().generation;
+        queue.screen_changed = now;
+        queue.quiet_entries = 0;
+    }
     const bool may_wait = queue.events.empty() && !queue.button_unreported && keyboard_count() == 0 &&
-                          queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT;
+                          queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT &&
+                          now - queue.screen_changed >= STILL_SCREEN_BEFORE_WAIT;
     const unsigned long pushes_before = queue.pushes;
     const std::size_t pending_before = queue.events.size();
     display_pump(may_wait);
