@@ -230,7 +230,31 @@ def case_title(args):
             check(name == args.title, f"window title {name!r}, expected {args.title!r}")
 
 
-CASES = {"click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
+def case_program_end(args):
+    """The deliverable ends with status 0 by its close box, or by Esc after other keys were ignored."""
+    with XServer(800, 600) as server:
+        os.makedirs(args.workdir, exist_ok=True)
+        with Program(server, [args.program], args.title, cwd=args.workdir) as program:
+            gx, gy, gw, gh = program.geometry()
+            scale, left, top = max(1, gw // 640), 0, 0
+            time.sleep(0.5)
+            if args.how == "close_box":
+                # The close box covers screen (305, 105) to (320, 120); it answers strictly inside.
+                server.xdotool("mousemove", gx + left + 312 * scale, gy + top + 112 * scale)
+                time.sleep(0.1)
+                server.xdotool("mousedown", 1)
+                time.sleep(0.05)
+                server.xdotool("mouseup", 1)
+            else:
+                server.xdotool("windowfocus", "--sync", program.window)
+                server.xdotool("key", "--delay", 20, "a", "Return", "space", "Up", "F1")
+                check(program.wait_exit(0.5) is None, "keys other than Esc ended the program")
+                server.xdotool("key", "Escape")
+            status = program.wait_exit(5)
+            check(status == 0, f"{args.how}: expected exit status 0, got {status}")
+
+
+CASES = {"program_end": case_program_end, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
          "end": case_end, "no_display": case_no_display, "idle": case_idle, "title": case_title}
 
 

@@ -77,6 +77,7 @@ class Program:
         self.buffer = b""
         self.lines = []
         last_error = ""
+        argv = [os.path.abspath(argv[0]) if "/" in str(argv[0]) else argv[0], *argv[1:]]
         for attempt in range(4):
             env = server.env()
             env.update(extra_env or {})
