@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +45,9 @@ std::string read_all(const std::string& path) {
 }
 
 run_result convert(const std::string& half, const std::string& full) {
-    std::string dir = ::testing::TempDir();
-    std::string h = dir + "bdf_test_half.bdf", f = dir + "bdf_test_full.bdf", out = dir + "bdf_test_out.cpp",
-                err = dir + "bdf_test_err.txt";
+    // CTest runs the cases side by side: each process has files of its own.
+    std::string dir = ::testing::TempDir() + "bdf_test_" + std::to_string(getpid()) + "_";
+    std::string h = dir + "half.bdf", f = dir + "full.bdf", out = dir + "out.cpp", err = dir + "err.txt";
     std::ofstream(h) << half;
     std::ofstream(f) << full;
     std::remove(out.c_str());
@@ -56,6 +57,7 @@ run_result convert(const std::string& half, const std::string& full) {
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.output = read_all(out);
     r.errors = read_all(err);
+    for (const std::string& file : {h, f, out, err}) std::remove(file.c_str());
     return r;
 }
 
