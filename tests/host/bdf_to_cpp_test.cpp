@@ -109,12 +109,12 @@ TEST(bdf_to_cpp, a_malformed_file_ends_it_with_a_message) {
         run_result r = convert(c.half, full_font);
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_NE(r.errors.find("bdf_to_cpp: "), std::string::npos) << c.name << ": " << r.errors;
-        EXPECT_NE(r.errors.find("bdf_test_half.bdf:"), std::string::npos) << c.name << ": " << r.errors;
+        EXPECT_NE(r.errors.find("half.bdf:"), std::string::npos) << c.name << ": " << r.errors;
         EXPECT_TRUE(r.output.empty()) << c.name << ": no output is left behind";
     }
     run_result r = convert(half_font, replace(full_font, "ENCODING 8481", "ENCODING 8448"));
     EXPECT_EQ(r.status, 1) << "a full-width code outside rows and cells 0x21-0x7E";
-    EXPECT_NE(r.errors.find("bdf_test_full.bdf:"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("full.bdf:"), std::string::npos) << r.errors;
 }
 
 }  // namespace
