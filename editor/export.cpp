@@ -17,8 +17,7 @@ constexpr const char* EXPORT_NAME = "ptr_shp.c";
 
 // Writes the sixteen rows of one array: a row's bit is 1 for every cell in
 // state `set_state`, column 0 in bit 15.
-void write_rows(text_file* file, cell_state set_state)
-{
+void write_rows(text_file* file, cell_state set_state) {
     for (int y = 0; y < GRID_SIZE; ++y) {
         std::uint16_t word = 0;
         char bits[GRID_SIZE + 1];
@@ -41,11 +40,9 @@ void write_rows(text_file* file, cell_state set_state)
 
 }  // namespace
 
-void save_as_c_source()
-{
+void save_as_c_source() {
     text_file* file = text_file_create(EXPORT_NAME);
-    if (file == nullptr)
-        return;
+    if (file == nullptr) return;
     text_file_printf(file, "unsigned int mouse_mask[]{\n");
     write_rows(file, CELL_TRANSPARENT);
     text_file_printf(file, "};\n");

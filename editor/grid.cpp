@@ -14,19 +14,15 @@ namespace {
 
 // Logical colour of a cell repainted after a shift; every state other than
 // transparent and cursor is drawn as a mask cell.
-std::int16_t synced_colour(cell_state state)
-{
-    if (state == CELL_TRANSPARENT)
-        return 7;
-    if (state == CELL_CURSOR)
-        return 15;
+std::int16_t synced_colour(cell_state state) {
+    if (state == CELL_TRANSPARENT) return 7;
+    if (state == CELL_CURSOR) return 15;
     return 8;
 }
 
 // work_grid[(x + dx) mod 16][(y + dy) mod 16] = display_grid[x][y], then the
 // repaint, all with the pointer hidden once.
-void shift_by(int dx, int dy)
-{
+void shift_by(int dx, int dy) {
     pointer_show(0);
     for (int y = 0; y < GRID_SIZE; ++y)
         for (int x = 0; x < GRID_SIZE; ++x)
@@ -38,12 +34,10 @@ void shift_by(int dx, int dy)
 
 }  // namespace
 
-void sync_grid()
-{
+void sync_grid() {
     for (int y = 0; y < GRID_SIZE; ++y) {
         for (int x = 0; x < GRID_SIZE; ++x) {
-            if (display_grid[x][y] == work_grid[x][y])
-                continue;
+            if (display_grid[x][y] == work_grid[x][y]) continue;
             display_grid[x][y] = work_grid[x][y];
             draw_client_bevel_box(static_cast<std::int16_t>(CELL_PITCH * x),
                                   static_cast<std::int16_t>(CELL_PITCH * y), CELL_EXTENT,
