@@ -1,0 +1,459 @@
+"""The deliverables used as a user would: a real window under a private Xvfb,
+driven from outside with xdotool and read from outside only (screenshots of
+the window, the ptr_shp.c written into a fresh working directory, the exit
+status). One case per run: editor_test.py <case> --program <deliverable>;
+the exit status is the verdict, and each failure says what was expected and
+what came.
+
+What the test expects comes from a small model of the picture (cell states,
+the colour each cell was last painted in, the rotations with wrap-around and
+the export format), never from the program's own output."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Program, XServer  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+    return condition
+
+
+# ---------------------------------------------------------------------------
+# The model of the picture.
+
+TRANSPARENT, CURSOR, MASK = 0, 1, 2
+MODE_CURSOR, MODE_MASK = "cursor", "mask"
+
+# Logical colour -> device colour under scheme 0 and scheme 1, for the colours
+# the grid is drawn in, and the drivers' default palette.
+COLOUR_MAP = {0: (0, 0), 4: (8, 4), 7: (7, 0), 8: (8, 7), 15: (15, 15)}
+PALETTE = {0: 0x000000, 4: 0xAA0000, 7: 0xAAAAAA, 8: 0x555555, 15: 0xFFFFFF}
+
+# One character per colour in the text pictures of failure messages.
+LETTERS = {0x000000: "_", 0xAA0000: "r", 0xAAAAAA: "=", 0x555555: "o", 0xFFFFFF: "#", 0xAA00AA: "m"}
+LEGEND = "(_ 000000, r AA0000, = AAAAAA, o 555555, # FFFFFF, m AA00AA, ? mixed or other)"
+
+
+def device_rgb(logical, scheme):
+    return PALETTE[COLOUR_MAP[logical][scheme]]
+
+
+class Picture:
+    """Cell states, indexed [column][row], and the logical colour each cell shows."""
+
+    def __init__(self):
+        self.state = [[TRANSPARENT] * 16 for _ in range(16)]
+        self.shown = [[7] * 16 for _ in range(16)]
+        self.mode = MODE_CURSOR
+
+    def toggle(self, c, r):
+        own = CURSOR if self.mode == MODE_CURSOR else MASK
+        new = TRANSPARENT if self.state[c][r] == own else own
+        self.state[c][r] = new
+        self.shown[c][r] = {TRANSPARENT: 7, CURSOR: 15, MASK: 4}[new]
+
+    def rotate(self, dx, dy):
+        moved = [[TRANSPARENT] * 16 for _ in range(16)]
+        for c in range(16):
+            for r in range(16):
+                moved[(c + dx) % 16][(r + dy) % 16] = self.state[c][r]
+        for c in range(16):
+            for r in range(16):
+                if moved[c][r] != self.state[c][r]:
+                    self.state[c][r] = moved[c][r]
+                    self.shown[c][r] = {TRANSPARENT: 7, CURSOR: 15, MASK: 8}[moved[c][r]]
+
+    def rows(self, scheme):
+        return ["".join(LETTERS[device_rgb(self.shown[c][r], scheme)] for c in range(16)) for r in range(16)]
+
+    def export(self):
+        """The bytes of ptr_shp.c for this picture."""
+        lines = []
+        for name, one in (("mouse_mask", TRANSPARENT), ("mouse_cursor", CURSOR)):
+            lines.append(f"unsigned int {name}[]{{")
+            for r in range(16):
+                bits = "".join("1" if self.state[c][r] == one else "0" for c in range(16))
+                comma = "," if r < 15 else ""
+                lines.append(f"\t0x{int(bits, 2):04x}{comma}\t\t\t/* {bits} */")
+            lines.append("};")
+        data = "".join(line + "\r\n" for line in lines).encode("ascii")
+        assert len(data) == 1184, len(data)
+        return data
+
+
+# ---------------------------------------------------------------------------
+# Screen geometry of the editor dialog.
+
+CLIENT_X, CLIENT_Y = 304, 126
+BUTTONS = {  # label: client-relative x, y, w, h
+    "mask": (0, 176, 87, 20), "cursor": (88, 176, 87, 20),
+    "left": (0, 197, 43, 20), "right": (44, 197, 43, 20),
+    "up": (88, 197, 43, 20), "down": (132, 197, 43, 20),
+    "save": (0, 218, 175, 20),
+}
+ROTATIONS = {"left": (-1, 0), "right": (1, 0), "up": (0, -1), "down": (0, 1)}
+CLOSE_BOX = (305, 105, 15, 15)
+PARK = (100, 300)  # screen background, far from the dialog: the pointer rests here for screenshots
+
+
+def cell_middle(c, r):
+    return 309 + 11 * c, 131 + 11 * r
+
+
+def cell_low_right(c, r):
+    """The last interior pixel of a cell: with the hot spot (4, 1) there, the
+    pointer leaves the cell's top interior row uncovered."""
+    return 313 + 11 * c, 135 + 11 * r
+
+
+def cell_top_left(c, r):
+    return 305 + 11 * c, 127 + 11 * r
+
+
+def button_middle(name):
+    x, y, w, h = BUTTONS[name]
+    return CLIENT_X + x + w // 2, CLIENT_Y + y + h // 2
+
+
+# ---------------------------------------------------------------------------
+# The program in its window.
+
+class Screen:
+    """What the window shows, read back in screen pixels."""
+
+    def __init__(self, width, height, rgb, scale, left, top):
+        self.width, self.height, self.rgb = width, height, rgb
+        self.scale, self.left, self.top = scale, left, top
+
+    def pixel(self, x, y):
+        wx, wy = self.left + x * self.scale, self.top + y * self.scale
+        i = 3 * (wy * self.width + wx)
+        r, g, b = self.rgb[i:i + 3]
+        return (r << 16) | (g << 8) | b
+
+    def letter(self, x0, y0, x1, y1):
+        """The letter of the one colour filling (x0, y0)..(x1, y1), or '?'."""
+        colours = {self.pixel(x, y) for x in range(x0, x1 + 1) for y in range(y0, y1 + 1)}
+        return LETTERS.get(colours.pop(), "?") if len(colours) == 1 else "?"
+
+    def grid_rows(self):
+        return ["".join(self.letter(305 + 11 * c, 127 + 11 * r, 313 + 11 * c, 135 + 11 * r) for c in range(16))
+                for r in range(16)]
+
+
+class Editor:
+    """A deliverable running in a fresh working directory, driven as a user would."""
+
+    def __init__(self, server, program, title, args, scheme):
+        self.server = server
+        self.scheme = scheme
+        self.workdir = tempfile.mkdtemp(prefix="pointsmith_e2e_")
+        self.program = Program(server, [program, *args], title, cwd=self.workdir)
+        self.picture = Picture()
+        gx, gy, gw, gh = self.program.geometry()
+        self.origin = (gx, gy)
+        self.window_size = (gw, gh)
+        self.screen_size = None
+
+    def close(self):
+        self.program.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # Reading the window.
+
+    def screenshot(self):
+        xwd = self.server.run("xwd", "-silent", "-id", self.program.window).stdout
+        rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, capture_output=True,
+                             check=True).stdout
+        gw, gh = self.window_size
+        if len(rgb) != gw * gh * 3:
+            raise AssertionError(f"screenshot of {len(rgb)} bytes for a {gw}x{gh} window")
+        sw, sh = self.screen_size
+        scale = max(1, min(gw // sw, gh // sh))
+        return Screen(gw, gh, rgb, scale, (gw - sw * scale) // 2, (gh - sh * scale) // 2)
+
+    def wait_until(self, test, seconds=5.0):
+        """Screenshots until test(screen) is true; returns (ok, last screen)."""
+        deadline = time.monotonic() + seconds
+        while True:
+            if self.program.proc.poll() is not None:
+                raise AssertionError(f"the program ended with status {self.program.proc.returncode}")
+            screen = self.screenshot()
+            if test(screen):
+                return True, screen
+            if time.monotonic() > deadline:
+                return False, screen
+            time.sleep(0.03)
+
+    def wait_ready(self, screen_height):
+        """Waits until the dialog is built and the grid shows all 256 cells transparent."""
+        self.screen_size = (640, screen_height)
+        self.park()
+        # Cell (15, 15) is drawn last; its top edge is light (15) in both schemes.
+        ready, screen = self.wait_until(lambda s: s.pixel(305 + 165, 126 + 165) == 0xFFFFFF and
+                                        s.grid_rows() == self.picture.rows(self.scheme), 10.0)
+        if not ready:
+            raise AssertionError("the editor dialog did not come up with an all-transparent grid; grid shows\n" +
+                                 "\n".join(screen.grid_rows()))
+
+    def expect_grid(self, label, seconds=5.0):
+        """Parks the pointer and waits for the grid to show the model's picture."""
+        self.park()
+        want = self.picture.rows(self.scheme)
+        ok, screen = self.wait_until(lambda s: s.grid_rows() == want, seconds)
+        got = screen.grid_rows()
+        return check(ok, f"{label}: cell interiors {LEGEND}\nwant  got\n" +
+                     "\n".join(f"{w}  {g}{'  <--' if w != g else ''}" for w, g in zip(want, got)))
+
+    # Acting.
+
+    def window_point(self, x, y):
+        """The X screen point inside the window pixel block of screen pixel (x, y)."""
+        gw, gh = self.window_size
+        sw, sh = self.screen_size
+        scale = max(1, min(gw // sw, gh // sh))
+        left, top = (gw - sw * scale) // 2, (gh - sh * scale) // 2
+        return self.origin[0] + left + x * scale + scale // 2, self.origin[1] + top + y * scale + scale // 2
+
+    def move(self, x, y):
+        self.server.xdotool("mousemove", *self.window_point(x, y))
+
+    def park(self):
+        self.move(*PARK)
+
+    def press(self):
+        self.server.xdotool("mousedown", 1)
+
+    def release(self):
+        self.server.xdotool("mouseup", 1)
+
+    def held_click(self, x, y):
+        self.move(x, y)
+        time.sleep(0.02)
+        self.press()
+        time.sleep(0.06)
+        self.release()
+        time.sleep(0.02)
+
+    def quick_click(self, x, y):
+        self.server.xdotool("mousemove", *self.window_point(x, y), "click", 1)
+
+    def paint(self, cells, quick=False):
+        for c, r in cells:
+            (self.quick_click if quick else self.held_click)(*cell_middle(c, r))
+            self.picture.toggle(c, r)
+
+    def button(self, name):
+        self.held_click(*button_middle(name))
+        if name in ("mask", "cursor"):
+            self.picture.mode = {"mask": MODE_MASK, "cursor": MODE_CURSOR}[name]
+        elif name in ROTATIONS:
+            self.picture.rotate(*ROTATIONS[name])
+
+    def drag(self, label, cells, start=None, through=()):
+        """Holds the button from `start` (or the first cell), passes `through`
+        outside points and then enters `cells` one by one, waiting at each until
+        the program has toggled it."""
+        points = ([start] if start else []) + list(through)
+        first, *rest = points or [cell_low_right(*cells[0])]
+        self.move(*first)
+        time.sleep(0.03)
+        self.press()
+        for point in rest:
+            time.sleep(0.03)
+            self.move(*point)
+        for i, (c, r) in enumerate(cells):
+            if points or i:
+                time.sleep(0.03)
+                self.move(*cell_low_right(c, r))
+            self.picture.toggle(c, r)
+            want = LETTERS[device_rgb(self.picture.shown[c][r], self.scheme)]
+            sample = cell_top_left(c, r)
+            ok, screen = self.wait_until(lambda s: LETTERS.get(s.pixel(*sample), "?") == want, 3.0)
+            if not check(ok, f"{label}: cell ({c}, {r}) entered with the button held shows "
+                         f"{LETTERS.get(screen.pixel(*sample), '?')!r}, expected {want!r} {LEGEND}"):
+                break
+        time.sleep(0.03)
+        self.release()
+
+    def key(self, *names):
+        self.server.xdotool("windowfocus", "--sync", self.program.window)
+        self.server.xdotool("key", "--delay", 30, *names)
+
+    def save_and_compare(self, label):
+        """Presses the save button and compares ptr_shp.c with the model's export."""
+        path = os.path.join(self.workdir, "ptr_shp.c")
+        self.button("save")
+        want = self.picture.export()
+        deadline = time.monotonic() + 5.0
+        got = b""
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    got = f.read()
+                if got == want:
+                    break
+            time.sleep(0.05)
+        if got == want:
+            return True
+        want_lines, got_lines = want.split(b"\n"), got.split(b"\n")
+        first = next((i for i, (w, g) in enumerate(zip(want_lines, got_lines)) if w != g),
+                     min(len(want_lines), len(got_lines)))
+        return check(False, f"{label}: ptr_shp.c is {len(got)} bytes, expected {len(want)}; first difference "
+                     f"in line {first + 1}: want {want_lines[first:first + 1]!r}, got {got_lines[first:first + 1]!r}")
+
+    def end_with_esc(self, label):
+        self.key("Escape")
+        status = self.program.wait_exit(5)
+        check(status == 0, f"{label}: Esc should end the program with status 0, got {status}")
+
+
+# ---------------------------------------------------------------------------
+# The cases.
+
+def case_paint(editor):
+    """Both paint modes, clicks held and quick, a drag along a row, a click on
+    a cell already in the mode's state, two rotations with wrap-around, and
+    the saved file."""
+    editor.paint([(0, 0), (3, 2), (4, 8)])
+    editor.paint([(15, 15)], quick=True)
+    editor.expect_grid("cursor mode clicks (one of them a quick click)")
+
+    editor.button("mask")
+    editor.paint([(3, 2), (6, 5), (5, 8)])
+    # Along row 8: (4, 8) holds a cursor pixel and (5, 8) a mask pixel already.
+    editor.drag("drag along row 8", [(c, 8) for c in range(2, 10)])
+    editor.paint([(6, 5)])
+    editor.expect_grid("mask mode clicks, the drag along row 8 and a mask cell clicked back to transparent")
+
+    editor.button("cursor")
+    editor.paint([(9, 8)])
+    editor.expect_grid("cursor mode click on a mask cell")
+
+    editor.button("right")
+    editor.expect_grid("rotation right (column 15 wraps to column 0)")
+    editor.button("up")
+    editor.expect_grid("rotation up (row 0 wraps to row 15)")
+    editor.save_and_compare("save after painting and rotating")
+    editor.end_with_esc("after saving")
+
+
+def case_drag_from_outside(editor):
+    """Drags that start with the button held on the screen background, on the
+    dialog's title bar and on the dialog's frame toggle the cells they enter."""
+    editor.drag("from the screen background into row 1", [(c, 1) for c in range(5)],
+                start=(250, 146), through=[(280, 146), (302, 146)])
+    editor.drag("from the title bar down column 8", [(8, r) for r in range(4)],
+                start=(401, 112), through=[(401, 124)])
+    editor.button("mask")
+    editor.drag("from the dialog frame left along row 3", [(c, 3) for c in range(15, 11, -1)],
+                start=(482, 168), through=[(481, 168)])
+    editor.expect_grid("after the three drags")
+    editor.save_and_compare("save after the drags")
+    editor.end_with_esc("after the drags")
+
+
+def case_close_box(editor):
+    """A press on the close box's edge does nothing; a press strictly inside
+    ends the program with status 0 at once, before the release."""
+    editor.paint([(7, 7)])
+    x, y, w, h = CLOSE_BOX
+    editor.held_click(x, y + h // 2)
+    editor.held_click(x + w // 2, y)
+    check(editor.program.wait_exit(0.3) is None, "a click on the close box's outer ring ended the program")
+    editor.expect_grid("after clicks on the close box's outer ring")
+    editor.move(x + w // 2, y + h // 2)
+    time.sleep(0.03)
+    editor.press()
+    status = editor.program.wait_exit(5)
+    editor.release()
+    check(status == 0, f"a press strictly inside the close box: expected exit status 0 before the release, "
+          f"got {status}")
+    check(not os.path.exists(os.path.join(editor.workdir, "ptr_shp.c")), "ptr_shp.c written without a save")
+
+
+def case_keys(editor):
+    """Keys other than Esc are read and dropped (arrow keys do not rotate);
+    Esc ends the program with status 0."""
+    editor.paint([(0, 0), (5, 9)])
+    editor.expect_grid("two cursor cells")
+    editor.key("a", "shift+z", "Return", "space", "Up", "Down", "Left", "Right", "Tab", "BackSpace", "F1",
+               "Home", "Delete", "1")
+    check(editor.program.wait_exit(0.3) is None, "keys other than Esc ended the program")
+    editor.expect_grid("after letters, Enter and arrow keys (nothing changes)")
+    # The active title bar (logical 5) left of its text, and the close box's light corner.
+    screen = editor.screenshot()
+    bar = screen.letter(322, 106, 325, 118)
+    check(bar == "m" and screen.pixel(305, 105) == 0xFFFFFF,
+          f"the dialog's title bar and close box are not there after the keys: the bar left of the title "
+          f"shows {bar!r}, expected 'm' {LEGEND}; the close box's corner {screen.pixel(305, 105):06X}")
+    editor.end_with_esc("after the ignored keys")
+    check(not os.path.exists(os.path.join(editor.workdir, "ptr_shp.c")), "ptr_shp.c written without a save")
+
+
+def case_alt_colours(editor):
+    """Under /M a painted mask cell shows logical 4 (device 4) and a mask cell
+    repainted by a rotation logical 8 (device 7); transparent cells are black."""
+    editor.button("mask")
+    editor.paint([(2, 3), (9, 9), (10, 9), (7, 7)])
+    editor.button("cursor")
+    editor.paint([(12, 12)])
+    editor.expect_grid("painted under /M")
+    # (10, 9) moves onto the mask cell (9, 9), which is not repainted and stays red.
+    editor.button("left")
+    editor.button("mask")
+    editor.paint([(4, 4)])
+    editor.expect_grid("rotated left, then a fresh mask cell")
+    screen = editor.screenshot()
+    x, y = 304 + 11, 126 + 33  # cell (1, 3): moved there by the rotation, raised
+    edges = {"left": screen.pixel(x, y + 5), "top": screen.pixel(x + 5, y),
+             "right": screen.pixel(x + 10, y + 5), "bottom": screen.pixel(x + 5, y + 10)}
+    want = {"left": 0xFFFFFF, "top": 0xFFFFFF, "right": 0xAAAAAA, "bottom": 0xAAAAAA}
+    check(edges == want, f"edges of cell (1, 3) under /M: expected {want}, got "
+          + ", ".join(f"{k} {v:06X}" for k, v in edges.items()))
+    editor.save_and_compare("save under /M")
+    editor.end_with_esc("under /M")
+
+
+CASES = {"paint": (case_paint, []), "drag_from_outside": (case_drag_from_outside, []),
+         "close_box": (case_close_box, []), "keys": (case_keys, []), "alt_colours": (case_alt_colours, ["/M"])}
+SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    title = os.path.basename(args.program)
+    run, program_args = CASES[args.case]
+    with XServer(1280, 1024) as server:
+        editor = Editor(server, args.program, title, program_args, 1 if program_args else 0)
+        try:
+            editor.wait_ready(SCREEN_HEIGHT[title])
+            run(editor)
+        except AssertionError as e:
+            check(False, str(e))
+        finally:
+            editor.close()
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
