@@ -239,24 +239,27 @@ class Editor:
     def release(self):
         self.server.xdotool("mouseup", 1)
 
-    def held_click(self, x, y):
+    def held_click(self, x, y, hold=0.06):
         self.move(x, y)
         time.sleep(0.02)
         self.press()
-        time.sleep(0.06)
+        time.sleep(hold)
         self.release()
         time.sleep(0.02)
 
     def quick_click(self, x, y):
         self.server.xdotool("mousemove", *self.window_point(x, y), "click", 1)
 
-    def paint(self, cells, quick=False):
+    def paint(self, cells, quick=False, hold=0.06):
         for c, r in cells:
-            (self.quick_click if quick else self.held_click)(*cell_middle(c, r))
+            if quick:
+                self.quick_click(*cell_middle(c, r))
+            else:
+                self.held_click(*cell_middle(c, r), hold)
             self.picture.toggle(c, r)
 
-    def button(self, name):
-        self.held_click(*button_middle(name))
+    def button(self, name, hold=0.06):
+        self.held_click(*button_middle(name), hold)
         if name in ("mask", "cursor"):
             self.picture.mode = {"mask": MODE_MASK, "cursor": MODE_CURSOR}[name]
         elif name in ROTATIONS:
@@ -287,6 +290,19 @@ class Editor:
                 break
         time.sleep(0.03)
         self.release()
+
+    def expect_raised(self, label, c, r):
+        """A released cell has light (15) left and top edges, dark (8) right and bottom ones."""
+        self.park()
+        x, y = CLIENT_X + 11 * c, CLIENT_Y + 11 * r
+        light, dark = device_rgb(15, self.scheme), device_rgb(8, self.scheme)
+        want = {"left": light, "top": light, "right": dark, "bottom": dark}
+        sides = {"left": [(x, y + i) for i in range(11)], "top": [(x + i, y) for i in range(11)],
+                 "right": [(x + 10, y + i) for i in range(1, 11)], "bottom": [(x + i, y + 10) for i in range(1, 11)]}
+        ok, screen = self.wait_until(lambda s: all({s.pixel(*p) for p in sides[k]} == {want[k]} for k in sides), 3.0)
+        got = {k: " ".join(sorted({f"{screen.pixel(*p):06X}" for p in sides[k]})) for k in sides}
+        return check(ok, f"{label}: edges of cell ({c}, {r}) expected raised "
+                     f"{ {k: f'{v:06X}' for k, v in want.items()} }, got {got}")
 
     def key(self, *names):
         self.server.xdotool("windowfocus", "--sync", self.program.window)
@@ -327,9 +343,11 @@ def case_paint(editor):
     """Both paint modes, clicks held and quick, a drag along a row, a click on
     a cell already in the mode's state, two rotations with wrap-around, and
     the saved file."""
-    editor.paint([(0, 0), (3, 2), (4, 8)])
+    editor.paint([(0, 0), (3, 2)])
+    editor.paint([(4, 8)], hold=0.4)
     editor.paint([(15, 15)], quick=True)
-    editor.expect_grid("cursor mode clicks (one of them a quick click)")
+    editor.expect_grid("cursor mode clicks (one held still for 0.4 s, one a quick click)")
+    editor.expect_raised("a painted cell after the release", 4, 8)
 
     editor.button("mask")
     editor.paint([(3, 2), (6, 5), (5, 8)])
@@ -342,11 +360,13 @@ def case_paint(editor):
     editor.paint([(9, 8)])
     editor.expect_grid("cursor mode click on a mask cell")
 
-    editor.button("right")
-    editor.expect_grid("rotation right (column 15 wraps to column 0)")
+    editor.button("right", hold=0.4)
+    editor.expect_grid("rotation right, held for 0.4 s (column 15 wraps to column 0)")
     editor.button("up")
     editor.expect_grid("rotation up (row 0 wraps to row 15)")
     editor.save_and_compare("save after painting and rotating")
+    editor.paint([(8, 12)])
+    editor.save_and_compare("a second save replaces the first file")
     editor.end_with_esc("after saving")
 
 
@@ -416,18 +436,27 @@ def case_alt_colours(editor):
     editor.button("mask")
     editor.paint([(4, 4)])
     editor.expect_grid("rotated left, then a fresh mask cell")
-    screen = editor.screenshot()
-    x, y = 304 + 11, 126 + 33  # cell (1, 3): moved there by the rotation, raised
-    edges = {"left": screen.pixel(x, y + 5), "top": screen.pixel(x + 5, y),
-             "right": screen.pixel(x + 10, y + 5), "bottom": screen.pixel(x + 5, y + 10)}
-    want = {"left": 0xFFFFFF, "top": 0xFFFFFF, "right": 0xAAAAAA, "bottom": 0xAAAAAA}
-    check(edges == want, f"edges of cell (1, 3) under /M: expected {want}, got "
-          + ", ".join(f"{k} {v:06X}" for k, v in edges.items()))
+    editor.expect_raised("a cell repainted by the rotation under /M (dark edges AAAAAA)", 1, 3)
     editor.save_and_compare("save under /M")
     editor.end_with_esc("under /M")
 
 
-CASES = {"paint": (case_paint, []), "drag_from_outside": (case_drag_from_outside, []),
+def case_save_refused(editor):
+    """When ptr_shp.c cannot be opened for writing (a directory of that name
+    stands there), the save writes nothing and the editor goes on."""
+    path = os.path.join(editor.workdir, "ptr_shp.c")
+    os.mkdir(path)
+    editor.paint([(2, 2)])
+    editor.button("save")
+    editor.paint([(3, 3)])
+    editor.expect_grid("painting after a refused save")
+    check(os.path.isdir(path) and not os.listdir(path), "the directory named ptr_shp.c was changed by the save")
+    check(os.listdir(editor.workdir) == ["ptr_shp.c"],
+          f"the working directory holds {sorted(os.listdir(editor.workdir))} after a refused save")
+    editor.end_with_esc("after a refused save")
+
+
+CASES = {"paint": (case_paint, []), "save_refused": (case_save_refused, []), "drag_from_outside": (case_drag_from_outside, []),
          "close_box": (case_close_box, []), "keys": (case_keys, []), "alt_colours": (case_alt_colours, ["/M"])}
 SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
 
