@@ -18,6 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_test import layout  # noqa: E402
 from xsession import Program, XServer  # noqa: E402
 
 failures = []
@@ -180,9 +181,7 @@ class Editor:
         gw, gh = self.window_size
         if len(rgb) != gw * gh * 3:
             raise AssertionError(f"screenshot of {len(rgb)} bytes for a {gw}x{gh} window")
-        sw, sh = self.screen_size
-        scale = max(1, min(gw // sw, gh // sh))
-        return Screen(gw, gh, rgb, scale, (gw - sw * scale) // 2, (gh - sh * scale) // 2)
+        return Screen(gw, gh, rgb, *layout(gw, gh, *self.screen_size))
 
     def wait_until(self, test, seconds=5.0):
         """Screenshots until test(screen) is true; returns (ok, last screen)."""
@@ -200,6 +199,8 @@ class Editor:
     def wait_ready(self, screen_height):
         """Waits until the dialog is built and the grid shows all 256 cells transparent."""
         self.screen_size = (640, screen_height)
+        check(self.window_size == (1280, 2 * screen_height),
+              f"window {self.window_size} on a 1280x1024 screen: expected the 640x{screen_height} screen at scale 2")
         self.park()
         # Cell (15, 15) is drawn last; its top edge is light (15) in both schemes.
         ready, screen = self.wait_until(lambda s: s.pixel(305 + 165, 126 + 165) == 0xFFFFFF and
@@ -221,10 +222,7 @@ class Editor:
 
     def window_point(self, x, y):
         """The X screen point inside the window pixel block of screen pixel (x, y)."""
-        gw, gh = self.window_size
-        sw, sh = self.screen_size
-        scale = max(1, min(gw // sw, gh // sh))
-        left, top = (gw - sw * scale) // 2, (gh - sh * scale) // 2
+        scale, left, top = layout(*self.window_size, *self.screen_size)
         return self.origin[0] + left + x * scale + scale // 2, self.origin[1] + top + y * scale + scale // 2
 
     def move(self, x, y):
@@ -456,8 +454,14 @@ def case_save_refused(editor):
     editor.end_with_esc("after a refused save")
 
 
-CASES = {"paint": (case_paint, []), "save_refused": (case_save_refused, []), "drag_from_outside": (case_drag_from_outside, []),
-         "close_box": (case_close_box, []), "keys": (case_keys, []), "alt_colours": (case_alt_colours, ["/M"])}
+CASES = {  # name: routine, program arguments
+    "paint": (case_paint, []),
+    "drag_from_outside": (case_drag_from_outside, []),
+    "close_box": (case_close_box, []),
+    "keys": (case_keys, []),
+    "alt_colours": (case_alt_colours, ["/M"]),
+    "save_refused": (case_save_refused, []),
+}
 SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
 
 
