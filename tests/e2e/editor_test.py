@@ -209,9 +209,11 @@ class Editor:
             raise AssertionError("the editor dialog did not come up with an all-transparent grid; grid shows\n" +
                                  "\n".join(screen.grid_rows()))
 
-    def expect_grid(self, label, seconds=5.0):
-        """Parks the pointer and waits for the grid to show the model's picture."""
-        self.park()
+    def expect_grid(self, label, seconds=5.0, park=True):
+        """Parks the pointer (unless it is held clear of the grid) and waits for
+        the grid to show the model's picture."""
+        if park:
+            self.park()
         want = self.picture.rows(self.scheme)
         ok, screen = self.wait_until(lambda s: s.grid_rows() == want, seconds)
         got = screen.grid_rows()
@@ -302,14 +304,36 @@ class Editor:
         return check(ok, f"{label}: edges of cell ({c}, {r}) expected raised "
                      f"{ {k: f'{v:06X}' for k, v in want.items()} }, got {got}")
 
+    def drag_over_buttons(self, label, names, start):
+        """Holds the button from `start` and enters the buttons `names` one by
+        one; the grid stays clear of the pointer, so each rotation is checked
+        as it happens, and entering the save button saves."""
+        self.move(*start)
+        time.sleep(0.03)
+        self.press()
+        for name in names:
+            time.sleep(0.03)
+            self.move(*button_middle(name))
+            if name == "save":
+                self.compare_file(f"{label}: entering the save button")
+            else:
+                self.picture.rotate(*ROTATIONS[name])
+                self.expect_grid(f"{label}: entering {name!r}", park=False)
+        time.sleep(0.03)
+        self.release()
+
     def key(self, *names):
         self.server.xdotool("windowfocus", "--sync", self.program.window)
         self.server.xdotool("key", "--delay", 30, *names)
 
     def save_and_compare(self, label):
         """Presses the save button and compares ptr_shp.c with the model's export."""
-        path = os.path.join(self.workdir, "ptr_shp.c")
         self.button("save")
+        return self.compare_file(label)
+
+    def compare_file(self, label):
+        """Waits for ptr_shp.c to hold the model's export."""
+        path = os.path.join(self.workdir, "ptr_shp.c")
         want = self.picture.export()
         deadline = time.monotonic() + 5.0
         got = b""
@@ -370,7 +394,9 @@ def case_paint(editor):
 
 def case_drag_from_outside(editor):
     """Drags that start with the button held on the screen background, on the
-    dialog's title bar and on the dialog's frame toggle the cells they enter."""
+    dialog's title bar and on the dialog's frame toggle the cells they enter;
+    a drag across the arrow buttons rotates once per button entered, and
+    entering the save button saves."""
     editor.drag("from the screen background into row 1", [(c, 1) for c in range(5)],
                 start=(250, 146), through=[(280, 146), (302, 146)])
     editor.drag("from the title bar down column 8", [(8, r) for r in range(4)],
@@ -379,6 +405,10 @@ def case_drag_from_outside(editor):
     editor.drag("from the dialog frame left along row 3", [(c, 3) for c in range(15, 11, -1)],
                 start=(482, 168), through=[(481, 168)])
     editor.expect_grid("after the three drags")
+    # From the screen background across the four arrow buttons, then down into the save button.
+    editor.drag_over_buttons("drag over the buttons", ["left", "right", "up", "down", "save"], start=(290, 333))
+    editor.expect_grid("after the drag over the buttons")
+    editor.paint([(0, 15)])
     editor.save_and_compare("save after the drags")
     editor.end_with_esc("after the drags")
 
