@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,22 @@ void discard(text_file* file) {
 
 text_file* text_file_create(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    const std::string target = name;
+    std::string target = name;
     if (target.back() == '/') return nullptr;
+    // A link is written through, as opening it would: the file that it names
+    // is replaced and the link stays.
+    struct stat link {};
+    if (::lstat(name, &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(name, nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
     mode_t mode = 0;
     struct stat status {};
-    if (::stat(name, &status) == 0) {
+    if (::stat(target.c_str(), &status) == 0) {
         if (!S_ISREG(status.st_mode)) return nullptr;
-        if ((status.st_mode & S_IWUSR) == 0 || ::access(name, W_OK) != 0) return nullptr;
+        if ((status.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
         mode = status.st_mode & PERMISSION_BITS;
     } else if (errno == ENOENT) {
         mode = new_file_mode();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -124,6 +125,23 @@ TEST_F(TextFileTest, CommitReplacesTheOldFileAndKeepsItsMode) {
     EXPECT_EQ(read_bytes(target), "new\r\n");
     EXPECT_EQ(mode_of(target), 0640u);
     EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"});
+}
+
+TEST_F(TextFileTest, ALinkIsWrittenThroughAndStaysALink) {
+    const std::string real = directory + "/kept.c";
+    write_bytes(real, OLD_CONTENTS);
+    ASSERT_EQ(::symlink("kept.c", target.c_str()), 0);
+    text_file* file = text_file_create(target.c_str());
+    ASSERT_NE(file, nullptr);
+    text_file_printf(file, "new\n");
+    ASSERT_EQ(text_file_commit(file), 0);
+    struct stat link {};
+    ASSERT_EQ(::lstat(target.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link itself is not replaced";
+    EXPECT_EQ(read_bytes(real), "new\r\n");
+    std::vector<std::string> names = entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.c", "ptr_shp.c"}));
 }
 
 TEST_F(TextFileTest, ANewFileGetsTheUsualModeUnderTheUmask) {
