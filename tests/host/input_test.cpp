@@ -181,6 +181,22 @@ TEST_F(IdleTest, UnseenInputNeverCountsAsIdle) {
     }
 }
 
+TEST_F(IdleTest, AProgramThatIsDrawingIsNeverMadeToWait) {
+    // Between its drawing calls a program enters the platform many times in
+    // a row with nothing new (each hide or show reads the mouse and defines
+    // the pointer): the display must not block there, only once the screen
+    // has stood still.
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 2000; ++i) {
+                video_plot(i % 640, 0, i % 16);
+                for (int call_number = 0; call_number < 10; ++call_number) read_mouse();
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(IdleTest, ResetClearsTheDisplayCounters) {
     display_open();
     display_close();
