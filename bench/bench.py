@@ -5,10 +5,15 @@ and prints; it never judges.
     python3 bench/bench.py build/pointsmithv [build/pointsmith98 ...]
         [--runs 20] [--idle-seconds 10] [--screen 1280x1024]
 
+Give /usr/bin/bitmap (Debian's x11-apps) as one more program to measure the
+X11 bitmap editor beside ours, the same way (its first window map counts as
+its first frame).
+
 First frame: a small preloaded library notes when the first
 SDL_UpdateWindowSurface has returned (the image is then at the X server);
-the time is counted from just before the exec. Peak memory is ru_maxrss of
-each run, ended with SIGTERM (the program's own Esc path). Idle: after the
+the time is counted from just before the exec. Peak memory is the program's
+VmHWM, read just before the run is ended with SIGTERM (the program's own Esc
+path); ru_maxrss would count the forking Python's pages too. Idle: after the
 first frame and a second's rest, utime + stime over --idle-seconds."""
 
 import argparse
@@ -38,7 +43,13 @@ def read_with_deadline(fd, seconds):
     return os.read(fd, 64) if ready else b""
 
 
+# The X server takes a while to settle after a client has gone, and answers
+# the next connection slowly meanwhile: each run starts against a quiet server.
+SETTLE_SECONDS = 0.5
+
+
 def one_run(server, program, shim, workdir, idle_seconds=0):
+    time.sleep(SETTLE_SECONDS)
     read_fd, write_fd = os.pipe()
     env = server.env()
     env.update(POINTSMITH_BENCH_FD=str(write_fd), LD_PRELOAD=shim)
@@ -55,13 +66,26 @@ def one_run(server, program, shim, workdir, idle_seconds=0):
         before = cpu_ticks(proc.pid)
         time.sleep(idle_seconds)
         idle_ticks = cpu_ticks(proc.pid) - before
+    peak_kb = peak_resident_kb(proc.pid)
     proc.send_signal(signal.SIGTERM)
     try:
         _, status, usage = os.wait4(proc.pid, 0)
     except ChildProcessError:
-        return first_frame_ms, None, idle_ticks, None
+        return first_frame_ms, peak_kb, idle_ticks, None
     proc.returncode = os.waitstatus_to_exitcode(status)
-    return first_frame_ms, usage.ru_maxrss, idle_ticks, proc.returncode
+    return first_frame_ms, peak_kb, idle_ticks, proc.returncode
+
+
+def peak_resident_kb(pid):
+    """The high-water mark of the program's resident memory since its exec."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
 
 
 def cpu_ticks(pid):
