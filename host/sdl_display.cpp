@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "input.h"
@@ -281,6 +282,23 @@ int initial_scale(int screen_w, int screen_h) {
     return std::max(1, std::min(usable.w / screen_w, usable.h / screen_h));
 }
 
+// The machine's keyboard delivers ASCII only, so the X input method may as
+// well be opened in the C locale: SDL opens it in the locale that the
+// environment names, and in a UTF-8 locale Xlib first parses the whole
+// UTF-8 compose table, most of the video start-up's time. The environment
+// is given back as it was once the video is up.
+bool init_video_in_c_locale() {
+    const char* previous = std::getenv("LC_ALL");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("LC_ALL", "C", 1);
+    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (previous != nullptr)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    return ok;
+}
+
 }  // namespace
 
 // Called by the graphics library once a mode is set; video memory holds its
@@ -308,7 +326,7 @@ void display_open() {
     // would only add its own complaint to ours.
     if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland == nullptr || *wayland == '\0')
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!init_video_in_c_locale()) {
         if (no_display_named()) cannot_open("no display (is DISPLAY set?)");
         cannot_open(SDL_GetError());
     }
@@ -333,11 +351,14 @@ void display_open() {
     SDL_ShowCursor(SDL_DISABLE);
 }
 
-// Called by the graphics library when graphics close.
+// Called by the graphics library when graphics close. The window goes; the
+// video stays up for a later display_open. Shutting SDL down here would make
+// Xlib read the server's late answers about the window just destroyed, and
+// an error among them ends the process through Xlib's default handler with
+// status 1 instead of the program's own.
 void display_close() {
     if (state.window == nullptr) return;
     SDL_DestroyWindow(state.window);
-    SDL_Quit();
     state = window_state{};
 }
 

@@ -184,7 +184,8 @@ def case_end(args):
         except AssertionError as e:
             check(False, f"{args.how}: the program did not read Esc: {e}")
         status = probe.wait_exit(5)
-        check(status == 0, f"{args.how}: expected the Esc path's status 0, got {status}")
+        errors = probe.proc.stderr.read().decode(errors="replace") if status is not None else ""
+        check(status == 0, f"{args.how}: expected the Esc path's status 0, got {status}; it said {errors!r}")
         check(time.monotonic() - started < 2, f"{args.how}: took {time.monotonic() - started:.2f} s")
 
 
