@@ -475,6 +475,30 @@ TEST_F(editor_test, the_close_box_ends_the_editor_on_press)
     EXPECT_TRUE(input_pending()) << "the release and the Esc are still to come";
 }
 
+TEST_F(editor_test, only_the_dialogs_controls_respond_while_it_runs)
+{
+    make_window_list_empty();
+    window_rec* strip = create_window(0, 0, 639, 25, 9, "Pointsmith Ver 0.00 by Tarnwell");
+    const point strip_close_box = {12, 12};
+    const std::string strip_before = screen_rows(0, 0, 640, 26);
+
+    press(strip_close_box);
+    release(strip_close_box);
+    click(cell_centre(3, 2));
+    finish();
+    open_editor_dialog();
+
+    EXPECT_EQ(grid_text(), grid_with({{{3, 2}, 'O'}})) << "the strip's close box did not end the editor";
+    EXPECT_EQ(strip->controls->pressed, 0) << "the strip's controls are not polled";
+    EXPECT_EQ(screen_rows(0, 0, 640, 26), strip_before) << "nor redrawn";
+    EXPECT_EQ(current_window, strip);
+
+    heap_free(strip->controls);
+    heap_free(strip);
+    current_window = nullptr;
+    make_window_list_empty();
+}
+
 TEST_F(editor_test, one_character_is_read_per_pass_and_only_27_ends)
 {
     struct key_case {
