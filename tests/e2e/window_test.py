@@ -232,7 +232,8 @@ def case_title(args):
 
 
 def case_program_end(args):
-    """The deliverable ends with status 0 by its close box, or by Esc after other keys were ignored."""
+    """The deliverable ends with status 0 by its close box, by Esc after other keys were ignored,
+    and through the same Esc path when its window is closed or it gets SIGTERM."""
     with XServer(800, 600) as server:
         os.makedirs(args.workdir, exist_ok=True)
         with Program(server, [args.program], args.title, cwd=args.workdir) as program:
@@ -246,6 +247,11 @@ def case_program_end(args):
                 server.xdotool("mousedown", 1)
                 time.sleep(0.05)
                 server.xdotool("mouseup", 1)
+            elif args.how == "window_close":
+                result = server.run(args.wm_delete, program.window)
+                check(result.returncode == 0, f"wm_delete failed: {result.stderr!r}")
+            elif args.how == "sigterm":
+                program.proc.send_signal(signal.SIGTERM)
             else:
                 server.xdotool("windowfocus", "--sync", program.window)
                 server.xdotool("key", "--delay", 20, "a", "Return", "space", "Up", "F1")
