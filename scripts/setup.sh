@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev
+  libsdl2-dev libx11-dev
   xfonts-shinonome pcf2bdf
   libgtest-dev
   xvfb xdotool x11-apps x11-utils imagemagick python3
