@@ -10,6 +10,7 @@
 
 #include "display.h"
 #include "font/font.h"
+#include "machine_parts.h"
 #include "video.h"
 
 namespace {
@@ -171,6 +172,7 @@ void open_graphics(int* driver, int* mode, const char*) {
     v.palette = slot.palette;
     v.pixels.fill(0);
     ++v.generation;
+    mouse_driver_mode_set();
 
     state.open = true;
     state.result = GRAPHICS_OK;
@@ -194,6 +196,7 @@ void close_graphics() {
     v.width = 0;
     v.height = 0;
     ++v.generation;
+    mouse_driver_mode_set();
 }
 
 int max_x() { return state.open ? video().width - 1 : -1; }

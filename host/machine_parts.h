@@ -10,6 +10,11 @@ void mouse_driver_apply_move(int x, int y);
 // Mouse driver: the buttons became `buttons` at (x, y).
 void mouse_driver_apply_buttons(int buttons, int x, int y);
 
+// Mouse driver: the graphics library has just set a mode or closed, and the
+// screen under the pointer is gone: nothing saved from it is written back, and
+// a visible pointer is drawn afresh on the new screen.
+void mouse_driver_mode_set();
+
 // Input queue: a service 3 read has just reported the driver's state.
 void input_note_mouse_read();
 

@@ -238,6 +238,13 @@ void mouse_driver_apply_buttons(int buttons, int x, int y) {
     state.buttons = buttons & 0x7;
 }
 
+void mouse_driver_mode_set() {
+    state.save_under.drawn = false;
+    state.x = clamp(state.x, 0, screen_width() - 1);
+    state.y = clamp(state.y, 0, screen_height() - 1);
+    if (state.visibility == 0) draw_pointer();
+}
+
 const std::vector<mouse_driver_call>& mouse_driver_log() {
     return state.log;
 }

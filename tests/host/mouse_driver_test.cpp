@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/drivers.h"
+#include "dos/graphics.h"
 #include "dos/interrupt.h"
 #include "input.h"
 #include "machine.h"
@@ -411,6 +413,59 @@ TEST_F(MouseDriverTest, PointerWhollyOffScreenWritesNothing) {
     call(9, -16, -16, 0, TEST_SHAPE.data());
     mouse_driver_set(639, 479, 0);
     EXPECT_EQ(first_difference(screen(), compose(background, 640, 480, 655, 495, TEST_SHAPE), 640), "");
+}
+
+// A new mode starts from a cleared screen: the pixels saved under the pointer
+// in the old mode are never written into it, and a visible pointer is drawn
+// on the new screen at once.
+TEST_F(MouseDriverTest, AModeChangeWhileVisibleWritesNoPixelsOfTheOldMode) {
+    struct mode_change_case {
+        const char* name;
+        bool close_first;
+        bool to_pc98;
+        int y;
+        int expected_y;
+    };
+    const mode_change_case cases[] = {
+        {"the same mode opened again", false, false, 100, 100},
+        {"the 400-line mode", false, true, 100, 100},
+        {"the 400-line mode below its last line", false, true, 450, 399},
+        {"closed and opened again", true, false, 100, 100},
+    };
+    for (const mode_change_case& c : cases) {
+        machine_reset();
+        const int vga = register_driver(DOSVGA_driver_image);
+        const int pc98 = register_driver(PC98_driver_image);
+        int driver = vga;
+        int mode = 1;
+        open_graphics(&driver, &mode, "");
+        ASSERT_EQ(graphics_result(), GRAPHICS_OK) << c.name;
+        set_fill_style(FILL_SOLID, 9);
+        bar(0, 0, 639, 479);
+        call(0);
+        call(9, 0, 0, 0, TEST_SHAPE.data());
+        mouse_driver_set(100, c.y, 0);
+        call(1);
+
+        if (c.close_first) close_graphics();
+        driver = c.to_pc98 ? pc98 : vga;
+        mode = c.to_pc98 ? 0 : 1;
+        open_graphics(&driver, &mode, "");
+        ASSERT_EQ(graphics_result(), GRAPHICS_OK) << c.name;
+        const int width = video().width;
+        const int height = video().height;
+        const std::vector<std::uint8_t> blank(static_cast<std::size_t>(width * height), 0);
+        EXPECT_EQ(first_difference(screen(), compose(blank, width, height, 100, c.expected_y, TEST_SHAPE), width), "")
+            << c.name << ": the pointer on the new screen";
+
+        input_push_move(300, 200);
+        const dos_regs read = call(3);
+        EXPECT_EQ(read.dx, 200) << c.name;
+        EXPECT_EQ(first_difference(screen(), compose(blank, width, height, 300, 200, TEST_SHAPE), width), "")
+            << c.name << ": after a move";
+        call(2);
+        EXPECT_EQ(first_difference(screen(), blank, width), "") << c.name << ": hidden";
+    }
 }
 
 }  // namespace
