@@ -19,6 +19,13 @@ constexpr const char* STRIP_TITLE = "Pointsmith Ver 0.00 by Tarnwell";
 
 using WindowTest = ToolkitTest;
 
+// A plain area left of where the test dialogs open, on which saved bands
+// can be laid out.
+void fill_screen_left_of_dialog() {
+    set_fill_style(FILL_SOLID, 14);
+    bar(0, 0, 250, 479);
+}
+
 TEST_F(WindowTest, TitleStripGetsFaceTitleBarAndCloseBoxButNoWell) {
     fill_screen(BACKGROUND);
     window_rec* strip = create_window(0, 0, 639, 25, 9, STRIP_TITLE);
@@ -69,6 +76,34 @@ TEST_F(WindowTest, TitleIsCentredInTheSunkenTitleBar) {
     draw_control_face(3, 3, 633, 19, 7, SUNKEN, STRIP_TITLE, STYLE_BEVELLED);
     const std::vector<int> bar_alone = test_support::snapshot();
     EXPECT_EQ(test_support::differences(bar_alone, strip, 21, 4, 635, 21), "");
+}
+
+TEST_F(WindowTest, ClientWellIsDrawnOnlyWhenTheClientAreaIsNotEmpty) {
+    struct well_case {
+        const char* name;
+        std::int16_t w, h;
+        bool well;
+    };
+    // The well's top left corner (left + 3, top + 25) is dark when it is
+    // drawn; otherwise the face colour shows there.
+    const well_case cases[] = {
+        {"client area 92 x 70", 100, 100, true},
+        {"client width 0", 8, 100, false},
+        {"client width 1", 9, 100, true},
+        {"client height 0", 100, 30, false},
+        {"client height 1", 100, 31, true},
+        {"client width -1", 7, 100, false},
+    };
+    for (const well_case& c : cases) {
+        SetUp();
+        fill_screen(BACKGROUND);
+        window_rec* window = create_window(200, 200, c.w, c.h, 5, "");
+        EXPECT_EQ(window->client_width, c.w - 8) << c.name;
+        EXPECT_EQ(window->client_height, c.h - 30) << c.name;
+        EXPECT_EQ(video_pixel(203, 225), c.well ? 8 : 7) << c.name;
+        EXPECT_EQ(video_pixel(204, 200 + c.h - 3), c.well ? 15 : 7) << c.name << ": the well's bottom edge";
+        TearDown();
+    }
 }
 
 TEST_F(WindowTest, WindowsAreListedInOrderOfCreation) {
@@ -244,6 +279,44 @@ TEST_F(WindowTest, ClosingADialogPutsBackEveryPixelWithThePointerOverIt) {
                   "")
             << "h " << c.height << ", pointer hidden: no pointer pixels were saved with the screen";
         EXPECT_EQ(current_window, nullptr);
+        TearDown();
+    }
+}
+
+// Puts the dialog's two saved bands side by side at the left of the screen,
+// the upper one at (0, 0) and the lower one at (0, 200).
+void put_saved_bands_aside() {
+    put_image(0, 0, current_window->top_image, PUT_COPY);
+    put_image(0, 200, current_window->bottom_image, PUT_COPY);
+}
+
+TEST_F(WindowTest, TheSavedBandsSplitTheDialogRectangleAtHalfItsHeight) {
+    struct split_case {
+        std::int16_t height;
+        int upper_rows;  // rows y to y + half
+        int lower_rows;  // rows y + half + 1 to y + h
+    };
+    for (const split_case c : {split_case{278, 140, 139}, split_case{277, 139, 139}}) {
+        SetUp();
+        test_support::paint_pattern();
+        fill_screen_left_of_dialog();
+        std::vector<int> expected = test_support::snapshot();
+        const std::vector<int> before = expected;
+        const int width = video().width;
+        auto copy_band = [&](int to_y, int from_y, int rows) {
+            for (int r = 0; r < rows; ++r)
+                for (int col = 0; col <= 193; ++col)
+                    expected[static_cast<std::size_t>((to_y + r) * width + col)] =
+                        before[static_cast<std::size_t>((from_y + r) * width + 300 + col)];
+        };
+        copy_band(0, 100, c.upper_rows);
+        copy_band(200, 100 + c.upper_rows, c.lower_rows);
+
+        run_dialog(300, 100, 193, c.height, 5, "X", put_saved_bands_aside);
+
+        EXPECT_EQ(test_support::differences(expected, test_support::snapshot(), 0, 0, 250, 479), "")
+            << "h " << c.height << ": upper band of " << c.upper_rows << " rows, lower band of "
+            << c.lower_rows;
         TearDown();
     }
 }
