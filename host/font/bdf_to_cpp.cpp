@@ -42,6 +42,16 @@ bool parse_ints(const std::string& rest, int count, std::vector<long>& out) {
     return static_cast<int>(out.size()) == count && in.eof();
 }
 
+// Sizes and offsets of a 16-dot font are small; anything beyond this is not
+// a font of ours, and keeping within it keeps the placement arithmetic exact.
+constexpr long max_pixel_number = 32767;
+
+bool pixel_numbers(const std::vector<long>& numbers) {
+    for (long n : numbers)
+        if (n < -max_pixel_number || n > max_pixel_number) return false;
+    return true;
+}
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -88,6 +98,7 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
         std::string key = keyword();
         if (key == "FONTBOUNDINGBOX") {
             if (!parse_ints(rest(), 4, v)) fail(file, line_no, "FONTBOUNDINGBOX needs four numbers");
+            if (!pixel_numbers(v)) fail(file, line_no, "FONTBOUNDINGBOX number out of range");
             bbox_w = v[0], bbox_h = v[1], bbox_x = v[2], bbox_y = v[3];
             if (bbox_w < 1 || bbox_w > cell_width || bbox_h < 1 || bbox_h > cell_rows)
                 fail(file, line_no, "FONTBOUNDINGBOX does not fit a " + std::to_string(cell_width) + " x 16 cell");
@@ -116,6 +127,7 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
                     have_encoding = true;
                 } else if (key == "BBX") {
                     if (!parse_ints(rest(), 4, v)) fail(file, line_no, "BBX needs four numbers");
+                    if (!pixel_numbers(v)) fail(file, line_no, "BBX number out of range");
                     w = v[0], h = v[1], xoff = v[2], yoff = v[3];
                     if (w < 0 || h < 0) fail(file, line_no, "negative BBX size");
                     have_bbx = true;

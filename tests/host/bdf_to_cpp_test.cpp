@@ -102,6 +102,11 @@ TEST(bdf_to_cpp, a_malformed_file_ends_it_with_a_message) {
         {"encoding twice", replace(half_font, "ENCODING 46", "ENCODING 65")},
         {"encoding outside the table", replace(half_font, "ENCODING 46", "ENCODING 300")},
         {"bad BBX", replace(half_font, "BBX 2 2 3 0", "BBX 2 x 3 0")},
+        {"BBX offset past any cell", replace(half_font, "BBX 2 2 3 0", "BBX 2 2 3 9223372036854775807")},
+        {"empty glyph of absurd width", replace(half_font, "BBX 2 2 3 0\nBITMAP\nC0\nC0\n",
+                                                "BBX 9223372036854775807 0 0 0\nBITMAP\n")},
+        {"bounding box offset past any cell",
+         replace(half_font, "FONTBOUNDINGBOX 8 16 0 -2", "FONTBOUNDINGBOX 8 16 0 9223372036854775807")},
         {"wrong CHARS", replace(half_font, "CHARS 2", "CHARS 3")},
         {"truncated", half_font.substr(0, half_font.size() / 2)},
     };
