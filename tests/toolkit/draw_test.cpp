@@ -128,6 +128,8 @@ TEST_F(DrawTest, ControlFaceCentresItsLabelWithTruncationTowardZero) {
         {"double-byte label", 300, 200, 175, 20, "\x95\xdb\x91\xb6", RAISED, STYLE_BEVELLED, 371, 210},
         {"flat sunken still shifts", 100, 100, 87, 20, "ABCDEF", SUNKEN, STYLE_FLAT, 120, 111},
         {"empty label", 100, 100, 87, 20, "", RAISED, STYLE_BEVELLED, 143, 110},
+        {"sunken 2 is raised, label not shifted", 100, 100, 87, 20, "ABCDEF", 2, STYLE_BEVELLED, 119, 110},
+        {"style 2 is bevelled", 100, 100, 87, 20, "ABCDEF", SUNKEN, 2, 120, 111},
     };
     for (const face_case& c : cases) {
         const auto lit = glyph_pixels(c.label_x, c.label_y, c.text);
@@ -163,6 +165,21 @@ TEST_F(DrawTest, ControlFaceHidesThePointerAroundItsDrawing) {
     pointer_show(0);
     draw_control_face(100, 100, 87, 20, 7, RAISED, "ABC", STYLE_BEVELLED);
     EXPECT_LT(mouse_driver_visibility(), 0) << "a face inside a hidden stretch leaves it hidden";
+}
+
+TEST_F(DrawTest, AFaceDrawnUnderTheVisiblePointerComesOutWholeWhenThePointerGoes) {
+    fill_screen(BACKGROUND);
+    pointer_show(0);
+    draw_control_face(100, 100, 87, 20, 7, SUNKEN, "ABCDEF", STYLE_BEVELLED);
+    const std::string expected = screen_rows(100, 100, 187, 120);
+
+    fill_screen(BACKGROUND);
+    pointer_show(1);
+    show_pointer_at(140, 108);  // over the label
+    draw_control_face(100, 100, 87, 20, 7, SUNKEN, "ABCDEF", STYLE_BEVELLED);
+    pointer_show(0);
+    EXPECT_EQ(screen_rows(100, 100, 187, 120), expected)
+        << "the pointer stays hidden until the label is drawn";
 }
 
 TEST_F(DrawTest, PrimitivesLeaveThePointerToTheirCaller) {
