@@ -154,6 +154,27 @@ TEST_F(ControlTest, OverlappingPressesRunBothActionsInListOrder) {
     EXPECT_EQ(actions_run.size(), 2u);
 }
 
+// What an action saw of the pointer and of its control's face when it ran.
+int visibility_in_action = 1;
+int corner_in_action = -1;
+void look_at_the_pressed_control() {
+    visibility_in_action = mouse_driver_visibility();
+    corner_in_action = video_pixel(100, 100);
+}
+
+TEST_F(ControlTest, TheActionRunsAfterTheSunkenRedrawWithThePointerShown) {
+    add_control(100, 100, 20, 20, 7, "", 1, look_at_the_pressed_control, STYLE_BEVELLED);
+    show_pointer_at(400, 400);
+    visibility_in_action = 1;
+    corner_in_action = -1;
+    mouse_driver_set(110, 110, 1);
+    mouse_state state{};
+
+    EXPECT_EQ(poll_controls(window, state), 1);
+    EXPECT_EQ(visibility_in_action, 0) << "the pointer is visible again when the action starts";
+    EXPECT_EQ(corner_in_action, 8) << "the edges are already sunken";
+}
+
 TEST_F(ControlTest, ThePressNeedsNoButtonTransition) {
     mouse_driver_set(110, 110, 1);
     add_control(100, 100, 20, 20, 7, "", 1, action_a, STYLE_BEVELLED);
