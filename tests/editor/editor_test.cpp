@@ -273,6 +273,44 @@ TEST_F(editor_test, the_save_button_writes_the_picture)
     rmdir(directory);
 }
 
+TEST_F(editor_test, the_arrow_and_save_buttons_leave_the_grid_to_their_actions)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    char directory[] = "/tmp/pointsmith-editor-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    ASSERT_EQ(chdir(directory), 0);
+
+    struct button_case {
+        const char* name;
+        point button;
+    };
+    const button_case cases[] = {
+        {"left", LEFT_BUTTON}, {"right", RIGHT_BUTTON}, {"up", UP_BUTTON},
+        {"down", DOWN_BUTTON}, {"save", SAVE_BUTTON},
+    };
+    // Left of the grid's top row: the background, then the window's light
+    // edge, two face pixels and the well's dark edge.
+    std::string left_of_row_0;
+    for (int y = 0; y < 11; ++y)
+        left_of_row_0 += std::string(51, '0') + "F778\n";
+    for (const button_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_machine();
+        click(c.button);
+        finish();
+        run_captured();
+        EXPECT_EQ(grid_text(), grid_with({})) << "a blank picture stays blank";
+        EXPECT_EQ(captured_rows(249, CLIENT_TOP, 55, 11), left_of_row_0);
+        for (int row = 0; row < GRID_SIZE; ++row)
+            for (int column = 0; column < GRID_SIZE; ++column)
+                EXPECT_EQ(captured_cell(column, row), RAISED_7) << "cell " << column << "," << row;
+    }
+    std::remove("ptr_shp.c");
+    ASSERT_EQ(chdir(cwd), 0);
+    rmdir(directory);
+}
+
 TEST_F(editor_test, a_click_on_a_transparent_cell_in_cursor_mode_paints_it_sunken_then_raised)
 {
     press(cell_centre(3, 4));
