@@ -551,6 +551,7 @@ TEST_F(editor_test, one_character_is_read_per_pass_and_only_27_ends)
         {"two letters first", {'a', 'b', 27}, 2, -1},
         {"an extended key first", {0, 75, 27}, 2, -1},
         {"27 as the code of a longer sequence", {0, 27, 'x'}, 1, 'x'},
+        {"27 + 128 is not Esc", {155, 27}, 1, -1},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
