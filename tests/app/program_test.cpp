@@ -173,6 +173,21 @@ TEST_F(ProgramTest, TextIsJustifiedLeftAndCentredVertically) {
     EXPECT_EQ(editor_seen.text_sample, left_centre);
 }
 
+TEST_F(ProgramTest, OpeningGraphicsLeavesASolidFillInLogicalColourZero) {
+    for (const std::int16_t scheme : {std::int16_t{0}, std::int16_t{1}}) {
+        SetUp();
+        colour_scheme = scheme;
+        graphics_open();
+        set_colour(15);
+        line(0, 0, 639, 479);  // marks (15, 15) so that a fill in colour 0 shows
+        bar(10, 10, 20, 20);
+        EXPECT_EQ(video_pixel(15, 15), 0) << "scheme " << scheme << ": the library's default fill is replaced";
+        EXPECT_EQ(mouse_driver_services(), (std::vector<int>{0, 9})) << "then the mouse is reset";
+        close_graphics();
+        TearDown();
+    }
+}
+
 TEST_F(ProgramTest, GraphicsModeDoesNothingForOtherValues) {
     graphics_mode(2);
     graphics_mode(-1);
