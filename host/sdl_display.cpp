@@ -37,6 +37,7 @@ struct window_state {
     int height = 0;
     bool shown = false;               // something has been presented
     bool damaged = false;             // the window lost what was shown
+    bool unfinished = false;          // the last present could not reach the window
     std::uint32_t shown_generation = 0;
     std::array<std::uint32_t, 16> shown_palette{};
     std::uint64_t last_present_ms = 0;
@@ -198,7 +199,8 @@ bool wait_for_event(int timeout_ms) {
 
 bool stale() {
     const video_memory& v = video();
-    return !state.shown || state.damaged || v.generation != state.shown_generation || v.palette != state.shown_palette;
+    return !state.shown || state.damaged || state.unfinished || v.generation != state.shown_generation ||
+           v.palette != state.shown_palette;
 }
 
 void fill(SDL_Surface* s, int x, int y, int w, int h, std::uint32_t colour) {
@@ -214,6 +216,8 @@ void present() {
     state.shown_generation = v.generation;
     state.shown_palette = v.palette;
     state.last_present_ms = SDL_GetTicks64();
+    // A present that cannot reach the window is tried again a frame later.
+    state.unfinished = true;
 
     SDL_Surface* s = SDL_GetWindowSurface(state.window);
     if (s == nullptr) return;
@@ -262,7 +266,7 @@ void present() {
     fill(s, 0, bottom, s->w, s->h - bottom, black);
     fill(s, 0, l.top, l.left, h * l.scale, black);
     fill(s, right, l.top, s->w - right, h * l.scale, black);
-    SDL_UpdateWindowSurface(state.window);
+    state.unfinished = SDL_UpdateWindowSurface(state.window) != 0;
 }
 
 [[noreturn]] void cannot_open(const char* why) {
