@@ -484,6 +484,60 @@ def case_save_refused(editor):
     editor.end_with_esc("after a refused save")
 
 
+# The program's two pointers as a user sees them: '.' shows the screen
+# through, '#' is black and 'O' white; the hot spot is at (4, 1) and (2, 1).
+HAND = ("...####.........", "...#OO#.........", "...#OO#.........", "...#OO#.........",
+        "...#OO####......", "...#OO#OO####...", ".###OO#OO#OO###.", "##O#OO#OO#OO#O#.",
+        "#OO#OO#OO#OO#O#.", "#OO#OOOOOOOOOO#.", "#OOOOOOOOOOOOO#.", "#OOOOOOOOOOOOO#.",
+        "##OOOOOOOOOOOO#.", ".##OOOOOOOOOO##.", "..##OOOOOOOO##..", "...##########...")
+PRESS = (".###............", ".#O##...........", ".#OO##..........", "..#OO#####......",
+         "...#OO#OO####...", "...#OO#OO#OO###.", ".###OO#OO#OO#O#.", "##O#OO#OO#OO#O#.",
+         "#OO#OO#OO#OO#O#.", "#OO#OOOOOOOOOO#.", "#OOOOOOOOOOOOO#.", "#OOOOOOOOOOOOO#.",
+         "##OOOOOOOOOOOO#.", ".##OOOOOOOOOO##.", "..#OOOOOOOOOO#..", "..############..")
+# A plain stretch of the title strip's bar (logical 7, no text) to look at a pointer on.
+PLAIN = (560, 6)
+
+
+def pointer_rows(screen, x, y, hot):
+    """The 16 x 16 pixels from (x, y) - hot spot, read back in the legend above."""
+    legend = {0xAAAAAA: ".", 0x000000: "#", 0xFFFFFF: "O"}
+    return tuple("".join(legend.get(screen.pixel(x - hot[0] + c, y - hot[1] + r), "?") for c in range(16))
+                 for r in range(16))
+
+
+def case_pointer_shapes(editor):
+    """The hand while the button is up; the pressing hand once something is
+    redrawn with the button down; and each shape stays until the next redraw."""
+    def expect_pointer(label, picture, hot):
+        ok, screen = editor.wait_until(lambda s: pointer_rows(s, *PLAIN, hot) == picture)
+        got = pointer_rows(screen, *PLAIN, hot)
+        check(ok, f"{label}:\nwant              got\n" +
+              "\n".join(f"{w}  {g}" for w, g in zip(picture, got)))
+
+    editor.move(*PLAIN)
+    expect_pointer("the hand at start", HAND, (4, 1))
+    # A press on a cell redraws it with the button down: the pressing hand.
+    editor.move(*cell_middle(3, 3))
+    time.sleep(0.05)
+    editor.press()
+    time.sleep(0.1)
+    editor.move(*PLAIN)
+    expect_pointer("the pressing hand, carried out of the grid with the button held", PRESS, (2, 1))
+    editor.release()
+    time.sleep(0.1)
+    editor.move(PLAIN[0] + 1, PLAIN[1])
+    editor.move(*PLAIN)
+    expect_pointer("still the pressing hand after a release where nothing is redrawn", PRESS, (2, 1))
+    # A click on a cell: its release redraws the cell with the button up.
+    editor.held_click(*cell_middle(5, 5))
+    editor.move(*PLAIN)
+    expect_pointer("the hand again after a release that redraws", HAND, (4, 1))
+    editor.picture.toggle(3, 3)
+    editor.picture.toggle(5, 5)
+    editor.expect_grid("the two cells pressed on the way")
+    editor.end_with_esc("after the pointer checks")
+
+
 CASES = {  # name: routine, program arguments
     "paint": (case_paint, []),
     "drag_from_outside": (case_drag_from_outside, []),
@@ -491,6 +545,7 @@ CASES = {  # name: routine, program arguments
     "keys": (case_keys, []),
     "alt_colours": (case_alt_colours, ["/M"]),
     "save_refused": (case_save_refused, []),
+    "pointer_shapes": (case_pointer_shapes, []),
 }
 SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
 
