@@ -222,9 +222,7 @@ TEST_F(ProgramTest, FatalEndsDuringStartUpExitWithStatusOne) {
     const test_support::child_result no_control =
         test_support::run_in_child(start_without_control_memory, start_report);
     EXPECT_EQ(no_control.exit_status, 1);
-    EXPECT_EQ(no_control.error_output,
-              "\x83\x81\x83\x82\x83\x8a\x82\xcc\x8a\x6d\x95\xdb\x82\xaa\x82\xc5\x82\xab\x82\xdc"
-              "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42\n");
+    EXPECT_EQ(no_control.error_output, test_support::OUT_OF_MEMORY_MESSAGE);
     EXPECT_EQ(no_control.report, "graphics=1 editor=0");
 }
 

@@ -265,10 +265,7 @@ TEST_F(ControlTest, FailedControlAllocationPrintsTheMessageAndExits) {
     const test_support::child_result result =
         test_support::run_in_child(control_without_memory, services_report);
     EXPECT_EQ(result.exit_status, 1);
-    // "メモリの確保ができませんでした。\n" in Shift-JIS.
-    EXPECT_EQ(result.error_output,
-              "\x83\x81\x83\x82\x83\x8a\x82\xcc\x8a\x6d\x95\xdb\x82\xaa\x82\xc5\x82\xab\x82\xdc"
-              "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42\n");
+    EXPECT_EQ(result.error_output, test_support::OUT_OF_MEMORY_MESSAGE);
     EXPECT_EQ(result.report, "services=0") << "nothing drawn after the failure";
 }
 

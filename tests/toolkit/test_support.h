@@ -21,6 +21,12 @@
 
 namespace test_support {
 
+// "メモリの確保ができませんでした。\n" in Shift-JIS: what a failed control
+// allocation writes to standard error.
+inline constexpr const char* OUT_OF_MEMORY_MESSAGE =
+    "\x83\x81\x83\x82\x83\x8a\x82\xcc\x8a\x6d\x95\xdb\x82\xaa\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42\n";
+
 inline char colour_digit(int colour) { return colour < 0 ? '-' : "0123456789abcdef"[colour & 15]; }
 
 // The pixels from (left, top) to (right, bottom) inclusive, one row of hex
