@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "dos/graphics.h"
+#include "machine/graphics.h"
 #include "editor/editor.h"
 #include "mouse/mouse.h"
 #include "platform/driver.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dos/console.h"
+#include "machine/console.h"
 #include "editor/export.h"
 #include "editor/grid.h"
 #include "mouse/mouse.h"

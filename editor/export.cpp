@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "dos/textfile.h"
+#include "machine/textfile.h"
 #include "editor/grid.h"
 
 namespace {

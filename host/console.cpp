@@ -1,5 +1,5 @@
 // Console input: the keyboard buffer that the input queue fills.
-#include "dos/console.h"
+#include "machine/console.h"
 
 #include <deque>
 

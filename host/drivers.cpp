@@ -10,7 +10,7 @@
 //   36  48 default palette: 16 colours, red, green, blue bytes (0xRRGGBB)
 //   84  2  sum of bytes 0 to 83, modulo 65536
 // register_driver in graphics.cpp checks every field of it.
-#include "dos/drivers.h"
+#include "machine/drivers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and drawing state, and the primitives. Every primitive clips once against
 // the screen and then writes video memory in plain loops; coordinates are
 // widened to 64 bits first, so no input can overflow or reach outside it.
-#include "dos/graphics.h"
+#include "machine/graphics.h"
 
 #include <array>
 #include <cstdint>

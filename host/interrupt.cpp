@@ -1,5 +1,5 @@
 // Software interrupts: the handlers resident in the emulated machine.
-#include "dos/interrupt.h"
+#include "machine/interrupt.h"
 
 #include "mouse_driver.h"
 

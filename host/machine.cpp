@@ -1,7 +1,7 @@
 // The emulated machine as a whole: back to power-on between test cases.
 #include "machine.h"
 
-#include "dos/console.h"
+#include "machine/console.h"
 #include "input.h"
 #include "machine_parts.h"
 #include "mouse_driver.h"

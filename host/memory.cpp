@@ -1,5 +1,5 @@
 // The heap: the C library's, with a seam through which tests make it fail.
-#include "dos/memory.h"
+#include "machine/memory.h"
 
 #include <cstdlib>
 

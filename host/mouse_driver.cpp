@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "dos/interrupt.h"
+#include "machine/interrupt.h"
 #include "input.h"
 #include "machine_parts.h"
 #include "video.h"

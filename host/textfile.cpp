@@ -1,7 +1,7 @@
 // Text-mode files that replace their target safely: the text goes to a
 // temporary file beside the target and is renamed over it only when every
 // write, the flush to disk and the close succeeded.
-#include "dos/textfile.h"
+#include "machine/textfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

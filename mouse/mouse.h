@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dos/interrupt.h"
+#include "machine/interrupt.h"
 
 // A graphics pointer as the driver's service 9 takes it: words 0 to 15 are
 // the screen mask of rows 0 (top) to 15, words 16 to 31 the cursor mask of

@@ -1,5 +1,5 @@
 #include "platform/driver.h"
 
-#include "dos/drivers.h"
+#include "machine/drivers.h"
 
 const void* linked_graphics_driver() { return PC98_driver_image; }

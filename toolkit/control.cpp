@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "dos/memory.h"
+#include "machine/memory.h"
 #include "toolkit/draw.h"
 #include "toolkit/window.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/draw.h"
 
-#include "dos/graphics.h"
+#include "machine/graphics.h"
 #include "mouse/mouse.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "dos/graphics.h"
-#include "dos/memory.h"
+#include "machine/graphics.h"
+#include "machine/memory.h"
 #include "mouse/mouse.h"
 #include "toolkit/control.h"
 #include "toolkit/draw.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos/graphics.h"
+#include "machine/graphics.h"
 #include "video.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/app/editor_stand_in.h"
 
-#include "dos/graphics.h"
+#include "machine/graphics.h"
 #include "editor/editor.h"
 #include "mouse_driver.h"
 #include "tests/toolkit/test_support.h"

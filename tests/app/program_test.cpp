@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/drivers.h"
-#include "dos/graphics.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
 #include "headless.h"
 #include "heap_control.h"
 #include "machine.h"

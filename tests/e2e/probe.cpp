@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/console.h"
-#include "dos/drivers.h"
-#include "dos/graphics.h"
-#include "dos/interrupt.h"
+#include "machine/console.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
+#include "machine/interrupt.h"
 
 namespace {
 

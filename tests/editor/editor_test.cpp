@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/console.h"
+#include "machine/console.h"
 #include "editor/editor.h"
 #include "editor/export.h"
 #include "editor/grid.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "dos/drivers.h"
-#include "dos/graphics.h"
-#include "dos/memory.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
+#include "machine/memory.h"
 #include "editor/grid.h"
 #include "headless.h"
 #include "machine.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dos/console.h"
+#include "machine/console.h"
 #include "input.h"
 #include "machine.h"
 

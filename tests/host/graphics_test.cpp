@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/drivers.h"
-#include "dos/graphics.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
 #include "headless.h"
 #include "machine.h"
 #include "screen_rows.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/memory.h"
+#include "machine/memory.h"
 #include "heap_control.h"
 #include "machine.h"
 

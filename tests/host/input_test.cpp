@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "display.h"
-#include "dos/console.h"
-#include "dos/interrupt.h"
+#include "machine/console.h"
+#include "machine/interrupt.h"
 #include "headless.h"
 #include "input.h"
 #include "machine.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/drivers.h"
-#include "dos/graphics.h"
-#include "dos/interrupt.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
+#include "machine/interrupt.h"
 #include "input.h"
 #include "machine.h"
 #include "mouse_driver.h"

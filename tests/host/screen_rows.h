@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "dos/drivers.h"
-#include "dos/graphics.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
 #include "machine.h"
 #include "video.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/graphics.h"
+#include "machine/graphics.h"
 #include "font/font.h"
 #include "screen_rows.h"
 #include "video.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/textfile.h"
+#include "machine/textfile.h"
 
 namespace {
 

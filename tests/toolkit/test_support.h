@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/graphics.h"
-#include "dos/memory.h"
+#include "machine/graphics.h"
+#include "machine/memory.h"
 #include "toolkit/control.h"
 #include "toolkit/window.h"
 #include "video.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/drivers.h"
-#include "dos/graphics.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
 #include "machine.h"
 #include "mouse/mouse.h"
 #include "mouse_driver.h"
