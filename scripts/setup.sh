@@ -10,6 +10,7 @@ packages=(
   xfonts-shinonome pcf2bdf
   libgtest-dev
   xvfb xdotool x11-apps x11-utils imagemagick python3
+  zlib1g-dev dpkg-dev file gzip groff-base man-db desktop-file-utils lintian
 )
 
 missing=()
