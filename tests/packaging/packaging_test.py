@@ -290,6 +290,26 @@ def case_install(args):
     and straight into a prefix folder with --strip."""
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
+    # `cmake --install` records what it installed in the build folder, the
+    # list a user uninstalls by: what these test installs write there must
+    # not take the place of the user's own.
+    manifest = os.path.join(args.build, "install_manifest.txt")
+    kept = None
+    if os.path.exists(manifest):
+        with open(manifest, "rb") as f:
+            kept = f.read()
+    try:
+        install_twice(args)
+    finally:
+        if kept is None:
+            if os.path.exists(manifest):
+                os.remove(manifest)
+        else:
+            with open(manifest, "wb") as f:
+                f.write(kept)
+
+
+def install_twice(args):
     env = dict(os.environ, DESTDIR=os.path.join(args.work, "destdir"))
     for how, command, command_env in (
             ("DESTDIR", ["cmake", "--install", args.build, "--prefix", "/usr"], env),
