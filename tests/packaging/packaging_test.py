@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import zlib
+from xml.etree import ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
@@ -55,6 +56,8 @@ HAND = [
 ]
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 RGBA = {".": (0, 0, 0, 0), "#": (0, 0, 0, 255), "O": (255, 255, 255, 255)}
+
+SVG = "{http://www.w3.org/2000/svg}"
 
 MAN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES")
 
@@ -147,16 +150,27 @@ def check_icon_png(path, size):
 
 
 def check_icon_svg(path):
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    check(re.search(r'<svg [^>]*viewBox="0 0 16 16"', text) is not None, f"{path}: no 16 x 16 view box")
-    got = {(int(x), int(y), fill) for x, y, fill in
-           re.findall(r'<rect x="(\d+)" y="(\d+)" width="1" height="1" fill="(#[0-9a-f]{6})"/>', text)}
-    want = {(x, y, "#000000" if c == "#" else "#ffffff") for y, row in enumerate(HAND) for x, c in enumerate(row)
-            if c != "."}
-    check(got == want, f"{path}: squares differ from the hand pointer: missing {sorted(want - got)[:5]}, "
-          f"extra {sorted(got - want)[:5]}")
-    check(text.count("<rect") == len(want), f"{path}: {text.count('<rect')} squares, expected {len(want)}")
+    """Well-formed SVG on a 16 x 16 view box whose squares are the hand's black and white pixels."""
+    try:
+        svg = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError as e:
+        check(False, f"{path}: not well-formed XML: {e}")
+        return
+    check(svg.tag == SVG + "svg" and svg.get("viewBox") == "0 0 16 16",
+          f"{path}: root {svg.tag} with view box {svg.get('viewBox')!r}, expected svg on '0 0 16 16'")
+    got = []
+    for element in svg.iter():
+        if element is svg:
+            continue
+        size = (element.get("width"), element.get("height"))
+        if not check(element.tag == SVG + "rect" and size == ("1", "1"),
+                     f"{path}: unexpected element {element.tag} {element.attrib}"):
+            continue
+        got.append((int(element.get("x")), int(element.get("y")), element.get("fill")))
+    want = [(x, y, "#000000" if c == "#" else "#ffffff") for y, row in enumerate(HAND) for x, c in enumerate(row)
+            if c != "."]
+    check(sorted(got) == sorted(want), f"{path}: squares differ from the hand pointer: missing {sorted(set(want) - set(got))[:5]}, "
+          f"extra {sorted(set(got) - set(want))[:5]}, {len(got)} squares for {len(want)} pixels")
 
 
 def desktop_entry(path):
