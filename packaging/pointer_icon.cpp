@@ -2,18 +2,17 @@
 // the programs themselves define (HAND_POINTER), so the icon is the pointer a
 // user sees on the screen.
 //
-//   pointer_icon ICON_ROOT NAME...
+//   pointer_icon ICON_ROOT SIZE,SIZE,... NAME...
 //
-// For every NAME it writes ICON_ROOT/<n>x<n>/apps/NAME.png for each size of
-// ICON_SIZES and ICON_ROOT/scalable/apps/NAME.svg, the layout of an icon
-// theme. Each pointer pixel becomes an n/16 square block: transparent pixels
+// For every NAME it writes ICON_ROOT/<n>x<n>/apps/NAME.png for each size n
+// of the list (multiples of 16) and ICON_ROOT/scalable/apps/NAME.svg, the
+// layout of an icon theme. Each pointer pixel becomes an n/16 square block: transparent pixels
 // stay transparent, the others black or white as the mouse driver draws them
 // on a black screen (screen mask 0: the cursor bit gives the colour). The
 // PNG is 8-bit RGBA, one IDAT, compressed with zlib. A file that cannot be
 // written ends the tool with status 1 and a message, so the build stops.
 #include <zlib.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +26,8 @@
 
 namespace {
 
-constexpr std::array<int, 6> ICON_SIZES = {16, 32, 48, 64, 128, 256};
 constexpr int SHAPE_SIZE = 16;
+constexpr int LARGEST_ICON = 1024;
 
 enum class pixel_kind { transparent, black, white, inverted };
 
@@ -132,17 +131,36 @@ std::vector<unsigned char> svg_of(const pointer_shape& shape) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// "16,32,48": each a multiple of 16 up to LARGEST_ICON.
+std::vector<int> sizes_of(const std::string& list) {
+    std::vector<int> sizes;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string item = list.substr(start, end - start);
+        char* rest = nullptr;
+        const long size = std::strtol(item.c_str(), &rest, 10);
+        if (item.empty() || *rest != '\0' || size < SHAPE_SIZE || size > LARGEST_ICON || size % SHAPE_SIZE != 0)
+            fail(list, "sizes must be multiples of 16 from 16 to 1024, separated by commas");
+        sizes.push_back(static_cast<int>(size));
+        start = end + 1;
+    }
+    return sizes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: pointer_icon ICON_ROOT NAME...\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: pointer_icon ICON_ROOT SIZE,SIZE,... NAME...\n");
         return 2;
     }
     const std::string root = argv[1];
-    for (int i = 2; i < argc; ++i) {
+    const std::vector<int> sizes = sizes_of(argv[2]);
+    for (int i = 3; i < argc; ++i) {
         const std::string name = argv[i];
-        for (int size : ICON_SIZES) {
+        for (int size : sizes) {
             const std::string folder = root + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
             make_directories(folder);
             write_file(folder + "/" + name + ".png", png_of(HAND_POINTER, size));
