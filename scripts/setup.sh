@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Pointsmith need on Debian 12:
 # the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
-# and its converter, GoogleTest, and Xvfb with xdotool for the window tests.
+# and its converter, GoogleTest, Xvfb with xdotool for the window tests, and
+# for the DOS build the 32-bit C library headers (g++ -m16) and DOSBox.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   libgtest-dev
   xvfb xdotool x11-apps x11-utils imagemagick python3
   zlib1g-dev dpkg-dev file gzip groff-base man-db desktop-file-utils lintian
+  g++-multilib dosbox
 )
 
 missing=()

@@ -3,6 +3,12 @@
 //
 //   bdf_to_cpp half.bdf full.bdf font_data.cpp
 //
+// With --texts-of, it writes only the glyphs that the string literals of the
+// given C++ sources draw, decoded from Shift-JIS as the text routine does,
+// in the short tables of the DOS machine's font.h:
+//
+//   bdf_to_cpp --texts-of half.bdf full.bdf font_subset.cpp source.cpp...
+//
 // Each glyph is placed in its 16-row cell by its BBX offsets relative to the
 // font's FONTBOUNDINGBOX. A malformed file ends the tool with status 1 and a
 // message naming the file and line, so the build stops there.
@@ -10,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -200,11 +207,152 @@ void write_rows(std::ostream& out, const glyph& g, int hex_digits) {
     out << "}}}";
 }
 
+// The bytes of every string literal in a C++ source, adjacent literals
+// joined; comments and character literals are skipped.
+std::vector<std::string> string_literals(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail(file, 0, "cannot open");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> found;
+    bool joining = false;  // only blanks and comments since the last literal
+    int line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '\n') ++line;
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            std::size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos) fail(file, line, "unterminated comment");
+            for (std::size_t k = i; k < end; ++k) line += text[k] == '\n';
+            i = end + 2;
+        } else if (c == '\'' || c == '"') {
+            std::string bytes;
+            ++i;
+            while (i < text.size() && text[i] != c) {
+                if (text[i] == '\n') fail(file, line, "unterminated literal");
+                if (text[i] != '\\') {
+                    bytes += text[i++];
+                    continue;
+                }
+                char e = i + 1 < text.size() ? text[i + 1] : '\0';
+                i += 2;
+                if (e == 'x') {
+                    unsigned value = 0;
+                    int digits = 0;
+                    while (i < text.size() && hex_value(text[i]) >= 0) value = value * 16 + static_cast<unsigned>(hex_value(text[i++])), ++digits;
+                    if (digits == 0 || value > 0xFF) fail(file, line, "bad \\x escape");
+                    bytes += static_cast<char>(value);
+                } else if (e >= '0' && e <= '7') {
+                    unsigned value = static_cast<unsigned>(e - '0');
+                    for (int k = 0; k < 2 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++k)
+                        value = value * 8 + static_cast<unsigned>(text[i++] - '0');
+                    bytes += static_cast<char>(value);
+                } else {
+                    const std::string plain = "abfnrtv";
+                    const std::string codes = "\a\b\f\n\r\t\v";
+                    std::size_t at = plain.find(e);
+                    bytes += at != std::string::npos ? codes[at] : e;
+                }
+            }
+            if (i >= text.size()) fail(file, line, "unterminated literal");
+            ++i;
+            if (c == '"') {
+                if (joining && !found.empty()) found.back() += bytes;
+                else found.push_back(bytes);
+            }
+            joining = c == '"';
+            continue;
+        } else {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') joining = false;
+            ++i;
+        }
+    }
+    return found;
+}
+
+bool is_lead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+bool is_trail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+bool is_single(unsigned b) { return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF); }
+
+// The JIS X 0208 encoding (row << 8 | cell) of a Shift-JIS pair.
+long jis_of(unsigned lead, unsigned trail) {
+    unsigned base = lead <= 0x9F ? lead - 0x81 : lead - 0xC1;
+    unsigned row = 0, cell = 0;
+    if (trail <= 0x9E) {
+        row = base * 2;
+        cell = trail - 0x40 - (trail >= 0x80 ? 1 : 0);
+    } else {
+        row = base * 2 + 1;
+        cell = trail - 0x9F;
+    }
+    return static_cast<long>((row + 0x21) << 8 | (cell + 0x21));
+}
+
+int write_subset(const font& half, const font& full, const std::string& out_file,
+                 const std::vector<std::string>& sources) {
+    std::map<long, const glyph*> halves, fulls;
+    for (const std::string& source : sources) {
+        for (const std::string& text : string_literals(source)) {
+            const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
+            while (*p != 0) {
+                if (is_lead(p[0]) && p[1] != 0 && is_trail(p[1])) {
+                    long code = jis_of(p[0], p[1]);
+                    auto it = full.glyphs.find(code);
+                    if (it != full.glyphs.end()) fulls[code] = &it->second;
+                    p += 2;
+                    continue;
+                }
+                if (is_single(p[0])) {
+                    auto it = half.glyphs.find(p[0]);
+                    if (it != half.glyphs.end()) halves[p[0]] = &it->second;
+                }
+                ++p;
+            }
+        }
+    }
+    std::ostringstream out;
+    out << "// Generated by bdf_to_cpp: the glyphs that the texts of the program draw; do not edit.\n"
+        << "#include \"font.h\"\n\n"
+        << "const half_glyph font_half[] = {\n";
+    for (const auto& [code, g] : halves) {
+        out << "{" << code << ", {";
+        for (int r = 0; r < cell_rows; ++r) out << (r ? "," : "") << g->rows[static_cast<std::size_t>(r)];
+        out << "}},\n";
+    }
+    if (halves.empty()) out << "{0, {}},\n";
+    out << "};\nconst int font_half_count = " << halves.size() << ";\n\n"
+        << "const full_glyph font_full[] = {\n";
+    for (const auto& [code, g] : fulls) {
+        out << "{" << ((code >> 8) - 0x21) * 94 + ((code & 0xFF) - 0x21) << ", {";
+        for (int r = 0; r < cell_rows; ++r) out << (r ? "," : "") << g->rows[static_cast<std::size_t>(r)];
+        out << "}},\n";
+    }
+    if (fulls.empty()) out << "{0, {}},\n";
+    out << "};\nconst int font_full_count = " << fulls.size() << ";\n";
+
+    std::ofstream file(out_file, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "bdf_to_cpp: cannot write %s\n", out_file.c_str());
+        std::remove(out_file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::string(argv[1]) == "--texts-of") {
+        font half = read_bdf(argv[2], 8, half_encoding);
+        font full = read_bdf(argv[3], 16, full_encoding);
+        return write_subset(half, full, argv[4], std::vector<std::string>(argv + 5, argv + argc));
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: bdf_to_cpp half.bdf full.bdf out.cpp\n");
+        std::fprintf(stderr, "usage: bdf_to_cpp half.bdf full.bdf out.cpp\n"
+                             "       bdf_to_cpp --texts-of half.bdf full.bdf out.cpp source.cpp...\n");
         return 1;
     }
     font half = read_bdf(argv[1], 8, half_encoding);

@@ -1,0 +1,319 @@
+// Text files through DOS, in text mode: each line feed goes out as CR LF.
+//
+// DOS cannot rename over a file, so a file is replaced in steps that never
+// leave fewer than one complete copy of it:
+//   1. the new text is written under the temporary name (NAME.$$N);
+//   2. the old file is renamed to the backup name (NAME.$$O);
+//   3. the temporary file is renamed to the file's own name;
+//   4. the backup is deleted.
+// Step 2 happens only once the temporary file is complete and closed, so
+// what an interrupted replacement left tells how far it got, and the next
+// replacement first finishes or undoes it: with the file there, a backup is
+// stale and a temporary file may be partial, both deleted; with the file
+// missing but the backup there, the temporary file is complete and takes the
+// file's place; with only a backup left, the backup goes back.
+#include "machine/textfile.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <new>
+
+#include "bios.h"
+#include "machine/memory.h"
+
+namespace {
+
+constexpr std::uint16_t ATTRIBUTE_READ_ONLY = 0x01;
+constexpr std::uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint16_t ATTRIBUTE_VOLUME = 0x08;
+constexpr unsigned NAME_BYTES = 80;
+constexpr unsigned BUFFER_BYTES = 128;
+
+struct dos_name {
+    char text[NAME_BYTES] = {};
+};
+
+}  // namespace
+
+struct text_file {
+    std::uint16_t handle = 0;
+    bool failed = false;
+    std::uint16_t buffered = 0;
+    char buffer[BUFFER_BYTES] = {};
+    dos_name target;
+    dos_name temporary;
+    dos_name backup;
+};
+
+namespace {
+
+// The attributes of `name`, or false when there is no such file.
+bool attributes_of(const dos_name& name, std::uint16_t& attributes) {
+    int_regs r;
+    r.ax = 0x4300;
+    r.dx = offset_of(name.text);
+    int21(r);
+    attributes = r.cx;
+    return !r.carry;
+}
+
+bool exists(const dos_name& name) {
+    std::uint16_t attributes = 0;
+    return attributes_of(name, attributes);
+}
+
+void set_attributes(const dos_name& name, std::uint16_t attributes) {
+    int_regs r;
+    r.ax = 0x4301;
+    r.cx = attributes;
+    r.dx = offset_of(name.text);
+    int21(r);
+}
+
+bool remove_file(const dos_name& name) {
+    int_regs r;
+    r.ax = 0x4100;
+    r.dx = offset_of(name.text);
+    int21(r);
+    return !r.carry;
+}
+
+bool rename_file(const dos_name& from, const dos_name& to) {
+    int_regs r;
+    r.ax = 0x5600;
+    r.dx = offset_of(from.text);
+    r.di = offset_of(to.text);
+    int21(r);
+    return !r.carry;
+}
+
+bool close_handle(std::uint16_t handle) {
+    int_regs r;
+    r.ax = 0x3E00;
+    r.bx = handle;
+    int21(r);
+    return !r.carry;
+}
+
+// NAME with its extension replaced by `extension`; false when it does not fit.
+bool sibling_name(const char* name, const char* extension, dos_name& out) {
+    unsigned length = 0;
+    unsigned dot = ~0u;
+    for (; name[length] != '\0'; ++length) {
+        if (length + 5 >= NAME_BYTES) return false;
+        if (name[length] == '.') dot = length;
+        else if (name[length] == '\\' || name[length] == '/' || name[length] == ':') dot = ~0u;
+        out.text[length] = name[length];
+    }
+    unsigned at = dot == ~0u ? length : dot;
+    out.text[at++] = '.';
+    for (unsigned i = 0; extension[i] != '\0'; ++i) out.text[at++] = extension[i];
+    out.text[at] = '\0';
+    return true;
+}
+
+void finish_interrupted_replacement(text_file& file) {
+    if (exists(file.target)) {
+        remove_file(file.backup);
+        remove_file(file.temporary);
+    } else if (exists(file.backup)) {
+        if (!exists(file.temporary) || !rename_file(file.temporary, file.target))
+            rename_file(file.backup, file.target);
+        else
+            remove_file(file.backup);
+    } else {
+        remove_file(file.temporary);
+    }
+}
+
+void flush(text_file& file) {
+    if (file.buffered == 0 || file.failed) {
+        file.buffered = 0;
+        return;
+    }
+    int_regs r;
+    r.ax = 0x4000;
+    r.bx = file.handle;
+    r.cx = file.buffered;
+    r.dx = offset_of(file.buffer);
+    int21(r);
+    // A full disk writes fewer bytes than asked, without an error code.
+    if (r.carry || r.ax != file.buffered) file.failed = true;
+    file.buffered = 0;
+}
+
+void put_byte(text_file& file, char c) {
+    if (file.buffered == BUFFER_BYTES) flush(file);
+    file.buffer[file.buffered++] = c;
+}
+
+void put_char(text_file& file, char c, int& count) {
+    if (c == '\n') put_byte(file, '\r');
+    put_byte(file, c);
+    ++count;
+}
+
+// One conversion of the formatted printing: flags '-' and '0', a width,
+// a precision for strings; d i u x X c s and %%. The length modifiers
+// l, h and z are read and change nothing: int and long are both 32 bits.
+struct conversion {
+    bool left = false;
+    bool zeros = false;
+    int width = 0;
+    int precision = -1;
+};
+
+void put_padded(text_file& file, const char* text, int length, const conversion& c, int& count) {
+    const char pad = c.zeros && !c.left ? '0' : ' ';
+    int fill = c.width > length ? c.width - length : 0;
+    if (pad == '0' && length > 0 && text[0] == '-') {
+        put_char(file, '-', count);
+        ++text;
+        --length;
+    }
+    if (!c.left)
+        for (; fill > 0; --fill) put_char(file, pad, count);
+    for (int i = 0; i < length; ++i) put_char(file, text[i], count);
+    for (; fill > 0; --fill) put_char(file, ' ', count);
+}
+
+int format_number(char* out, std::uint32_t value, unsigned base, bool upper, bool negative) {
+    char digits[12];
+    int n = 0;
+    do {
+        const unsigned d = value % base;
+        digits[n++] = static_cast<char>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
+        value /= base;
+    } while (value != 0);
+    int length = 0;
+    if (negative) out[length++] = '-';
+    while (n > 0) out[length++] = digits[--n];
+    return length;
+}
+
+}  // namespace
+
+text_file* text_file_create(const char* name) {
+    if (name == nullptr) return nullptr;
+    void* block = heap_alloc(sizeof(text_file));
+    if (block == nullptr) return nullptr;
+    text_file* file = new (block) text_file{};
+    if (!sibling_name(name, "$$N", file->temporary) || !sibling_name(name, "$$O", file->backup)) {
+        heap_free(file);
+        return nullptr;
+    }
+    unsigned i = 0;
+    for (; name[i] != '\0'; ++i) file->target.text[i] = name[i];
+    file->target.text[i] = '\0';
+
+    finish_interrupted_replacement(*file);
+    std::uint16_t attributes = 0;
+    if (attributes_of(file->target, attributes) &&
+        (attributes & (ATTRIBUTE_READ_ONLY | ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) != 0) {
+        heap_free(file);
+        return nullptr;
+    }
+    int_regs r;
+    r.ax = 0x3C00;
+    r.cx = 0;
+    r.dx = offset_of(file->temporary.text);
+    int21(r);
+    if (r.carry) {
+        heap_free(file);
+        return nullptr;
+    }
+    file->handle = r.ax;
+    return file;
+}
+
+int text_file_printf(text_file* file, const char* format, ...) {
+    if (file == nullptr || format == nullptr) return -1;
+    std::va_list arguments;
+    va_start(arguments, format);
+    int count = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            put_char(*file, *p, count);
+            continue;
+        }
+        ++p;
+        conversion c;
+        for (;; ++p) {
+            if (*p == '-') c.left = true;
+            else if (*p == '0') c.zeros = true;
+            else break;
+        }
+        for (; *p >= '0' && *p <= '9'; ++p) c.width = c.width * 10 + (*p - '0');
+        if (*p == '.') {
+            c.precision = 0;
+            for (++p; *p >= '0' && *p <= '9'; ++p) c.precision = c.precision * 10 + (*p - '0');
+        }
+        while (*p == 'l' || *p == 'h' || *p == 'z') ++p;
+        char number[16];
+        switch (*p) {
+        case 'd':
+        case 'i': {
+            const int value = va_arg(arguments, int);
+            const std::uint32_t magnitude =
+                value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+            put_padded(*file, number, format_number(number, magnitude, 10, false, value < 0), c, count);
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X': {
+            const unsigned value = va_arg(arguments, unsigned);
+            const unsigned base = *p == 'u' ? 10 : 16;
+            put_padded(*file, number, format_number(number, value, base, *p == 'X', false), c, count);
+            break;
+        }
+        case 'c': {
+            const char value = static_cast<char>(va_arg(arguments, int));
+            c.zeros = false;
+            put_padded(*file, &value, 1, c, count);
+            break;
+        }
+        case 's': {
+            const char* text = va_arg(arguments, const char*);
+            if (text == nullptr) text = "(null)";
+            int length = 0;
+            while (text[length] != '\0' && (c.precision < 0 || length < c.precision)) ++length;
+            c.zeros = false;
+            put_padded(*file, text, length, c, count);
+            break;
+        }
+        case '%':
+            put_char(*file, '%', count);
+            break;
+        default:  // not a conversion of this printing: the text as it stands
+            put_char(*file, '%', count);
+            if (*p == '\0') --p;
+            else put_char(*file, *p, count);
+            break;
+        }
+    }
+    va_end(arguments);
+    return file->failed ? -1 : count;
+}
+
+int text_file_commit(text_file* file) {
+    if (file == nullptr) return -1;
+    flush(*file);
+    bool ok = close_handle(file->handle) && !file->failed;
+    if (ok) {
+        std::uint16_t attributes = 0;
+        const bool had_target = attributes_of(file->target, attributes);
+        if (had_target && !rename_file(file->target, file->backup)) {
+            ok = false;
+        } else if (!rename_file(file->temporary, file->target)) {
+            if (had_target) rename_file(file->backup, file->target);
+            ok = false;
+        } else if (had_target) {
+            set_attributes(file->target, attributes);
+            remove_file(file->backup);
+        }
+    }
+    if (!ok) remove_file(file->temporary);
+    heap_free(file);
+    return ok ? 0 : -1;
+}

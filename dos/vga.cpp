@@ -1,0 +1,148 @@
+// The planar primitives. Video memory is reached through FS, loaded with
+// A000h by each primitive (the compiler's code never touches FS; a BIOS or
+// driver call might). Every primitive leaves the graphics controller as the
+// BIOS set it: write mode 0, set/reset off, all bits and planes enabled.
+#include "vga.h"
+
+#include "bios.h"
+
+namespace {
+
+constexpr std::uint16_t SEQUENCER = 0x3C4;
+constexpr std::uint16_t GRAPHICS_CONTROLLER = 0x3CE;
+constexpr std::uint8_t SEQ_MAP_MASK = 2;
+constexpr std::uint8_t GC_SET_RESET = 0;
+constexpr std::uint8_t GC_ENABLE_SET_RESET = 1;
+constexpr std::uint8_t GC_READ_MAP = 4;
+constexpr std::uint8_t GC_BIT_MASK = 8;
+
+inline void out_register(std::uint16_t port, std::uint8_t index, std::uint8_t value) {
+    const auto word = static_cast<std::uint16_t>(value << 8 | index);
+    asm volatile("outw %0, %1" : : "a"(word), "d"(port));
+}
+
+inline void select_video_memory() {
+    asm volatile("movw %0, %%fs" : : "r"(static_cast<std::uint16_t>(0xA000)));
+}
+
+inline std::uint8_t video_read(std::uint32_t offset) {
+    std::uint8_t value;
+    asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(offset) : "memory");
+    return value;
+}
+
+inline void video_write(std::uint32_t offset, std::uint8_t value) {
+    asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(value) : "memory");
+}
+
+// Loads the latches from the byte and writes it: the bits of the bit mask
+// take the new value, the others keep what the latches hold.
+inline void video_merge(std::uint32_t offset, std::uint8_t value) {
+    (void)video_read(offset);
+    video_write(offset, value);
+}
+
+void start_colour(int colour) {
+    select_video_memory();
+    out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour & 0x0F));
+    out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x0F);
+}
+
+void end_drawing() {
+    out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x00);
+    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+    out_register(SEQUENCER, SEQ_MAP_MASK, 0x0F);
+    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
+}
+
+std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * VGA_ROW_BYTES; }
+
+// One byte column from top to bottom, through the bit mask.
+void fill_column(int top, int bottom, int byte, std::uint8_t mask) {
+    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
+    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(byte);
+    for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_merge(offset, 0xFF);
+}
+
+}  // namespace
+
+void vga_set_mode(std::uint8_t mode) {
+    int_regs r;
+    r.ax = mode;
+    bios_call<0x10>(r);
+}
+
+void vga_fill(int left, int top, int right, int bottom, int colour) {
+    start_colour(colour);
+    const int first = left >> 3;
+    const int last = right >> 3;
+    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (left & 7));
+    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
+    if (first == last) {
+        fill_column(top, bottom, first, static_cast<std::uint8_t>(first_mask & last_mask));
+    } else {
+        fill_column(top, bottom, first, first_mask);
+        fill_column(top, bottom, last, last_mask);
+        if (last > first + 1) {
+            out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+            for (int y = top; y <= bottom; ++y) {
+                const std::uint32_t row = row_offset(y);
+                for (int b = first + 1; b < last; ++b) video_write(row + static_cast<std::uint32_t>(b), 0xFF);
+            }
+        }
+    }
+    end_drawing();
+}
+
+void vga_row_bits(long long x, int y, std::uint32_t bits, int width, int colour) {
+    if (bits == 0) return;
+    start_colour(colour);
+    const std::uint32_t row = row_offset(y);
+    int byte = -1;
+    std::uint8_t mask = 0;
+    for (int c = 0; c < width; ++c) {
+        if (((bits >> (width - 1 - c)) & 1) == 0) continue;
+        const long long px = x + c;
+        if (px < 0 || px >= VGA_WIDTH) continue;
+        const int b = static_cast<int>(px >> 3);
+        if (b != byte) {
+            if (byte >= 0) {
+                out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
+                video_merge(row + static_cast<std::uint32_t>(byte), 0xFF);
+            }
+            byte = b;
+            mask = 0;
+        }
+        mask = static_cast<std::uint8_t>(mask | (0x80 >> (px & 7)));
+    }
+    if (byte >= 0) {
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
+        video_merge(row + static_cast<std::uint32_t>(byte), 0xFF);
+    }
+    end_drawing();
+}
+
+void vga_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+    select_video_memory();
+    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    for (int i = 0; i < count; ++i) out[i] = video_read(offset++);
+    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
+}
+
+void vga_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
+                         std::uint8_t first_mask, std::uint8_t last_mask) {
+    select_video_memory();
+    out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
+    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
+    video_merge(row, values[0]);
+    if (count > 1) {
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+        for (int i = 1; i < count - 1; ++i) video_write(row + static_cast<std::uint32_t>(i), values[i]);
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
+        video_merge(row + static_cast<std::uint32_t>(count - 1), values[count - 1]);
+    }
+    end_drawing();
+}

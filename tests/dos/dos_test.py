@@ -1,0 +1,401 @@
+"""pointsmithv as a real DOS program (build/dos/POINTSMV.COM) in DOSBox,
+checked from outside: DOSBox under a private Xvfb, driven with xdotool as a
+user would (clicks held 60 ms: DOSBox's driver misses shorter ones), read
+through screenshots, the files in the mounted folder and the errorlevel.
+Where a case compares with the Linux build, pointsmithv runs beside it on a
+second private Xvfb at scale 2 and gets the same actions.
+
+One case per run: dos_test.py <case> [options]; the exit status is the
+verdict, and each failure says what was expected and what came. What the
+test expects comes from the picture's model and the design's geometry
+(tests/e2e/editor_test.py), or from the Linux build doing the same."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, HERE)
+import editor_test  # noqa: E402
+from editor_test import CLOSE_BOX, PARK, Editor, Picture, Screen, check  # noqa: E402
+from dosbox import DosBox  # noqa: E402
+from xsession import XServer  # noqa: E402
+
+VGA_PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+EXPORT = "PTR_SHP.C"
+
+
+def rgb_rows(screen):
+    """The whole 640 x 480 screen as a list of rows of 0xRRGGBB."""
+    return [[screen.pixel(x, y) for x in range(640)] for y in range(480)]
+
+
+def compare_screens(label, want, got, want_name, got_name):
+    """Whole screens as rows of colours; on a difference, says where and shows the first area."""
+    diffs = [(x, y) for y in range(480) for x in range(640) if want[y][x] != got[y][x]]
+    if not diffs:
+        return True
+    xs, ys = [d[0] for d in diffs], [d[1] for d in diffs]
+    x0, y0 = diffs[0]
+    area = []
+    for y in range(max(0, y0 - 2), min(480, y0 + 6)):
+        area.append(" ".join(f"{want[y][x]:06X}/{got[y][x]:06X}" for x in range(max(0, x0 - 2), min(640, x0 + 4))))
+    return check(False, f"{label}: {len(diffs)} pixels differ between {want_name} and {got_name}, within "
+                 f"({min(xs)}, {min(ys)})..({max(xs)}, {max(ys)}); first at ({x0}, {y0}), "
+                 f"{want_name}/{got_name} from ({max(0, x0 - 2)}, {max(0, y0 - 2)}):\n" + "\n".join(area))
+
+
+class DosEditor(Editor):
+    """POINTSMV.COM in DOSBox, with a fresh folder as drive C, driven as Editor drives the Linux build."""
+
+    def __init__(self, server, com, args, scheme, prepare=None, command=None, extra_mounts=()):
+        self.server = server
+        self.scheme = scheme
+        self.workdir = tempfile.mkdtemp(prefix="pointsmith_dos_")
+        shutil.copy(com, os.path.join(self.workdir, "POINTSMV.COM"))
+        if prepare:
+            prepare(self.workdir)
+        self.picture = Picture()
+        self.screen_size = (640, 480)
+        self.program = None
+        # The X pointer starts off the window, so that nothing moves the DOS
+        # pointer before the test does.
+        server.xdotool("mousemove", 1279, 1023)
+        line = command or " ".join(["POINTSMV.COM", *args])
+        self.program = DosBox(server, self.workdir, line, ready=self._ready, extra_mounts=extra_mounts)
+
+    def _ready(self, box, seconds):
+        self.program = box
+        # The window starts as the text screen and takes the graphics
+        # screen's size when the program sets its mode.
+        deadline = time.monotonic() + seconds
+        while True:
+            gx, gy, gw, gh = box.geometry()
+            self.origin, self.window_size = (gx, gy), (gw, gh)
+            if self.window_size == (1280, 960):
+                break
+            if time.monotonic() > deadline or box.proc.poll() is not None:
+                return False
+            time.sleep(0.05)
+        self.park()
+        try:
+            ok, _ = self.wait_until(lambda s: s.pixel(305 + 165, 126 + 165) == 0xFFFFFF and
+                                    s.grid_rows() == self.picture.rows(self.scheme), seconds)
+        except AssertionError:
+            return False
+        return ok
+
+    def screenshot(self):
+        width, height, rgb = self.program.window_rgb()
+        return Screen(width, height, rgb, 2, 0, 0)
+
+    def close(self):
+        if self.program:
+            self.program.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def compare_file(self, label):
+        path = os.path.join(self.workdir, EXPORT)
+        want = self.picture.export()
+        deadline = time.monotonic() + 8.0
+        got = b""
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    got = f.read()
+                if got == want:
+                    return True
+            time.sleep(0.05)
+        return check(False, f"{label}: {EXPORT} is {len(got)} bytes, expected {len(want)}:\n"
+                     f"want {want!r}\ngot  {got!r}")
+
+
+def linux_editor(server, program, alt):
+    editor = Editor(server, program, "pointsmithv", ["/M"] if alt else [], 1 if alt else 0)
+    editor.wait_ready(480)
+    return editor
+
+
+def act(editors, step):
+    """One user action on every editor, each waiting until its grid shows it."""
+    kind, what = step
+    for editor in editors:
+        if kind == "paint":
+            editor.paint(what)
+        else:
+            editor.button(what)
+        editor.expect_grid(f"{type(editor).__name__}: after {kind} {what}", seconds=8.0)
+
+
+# A picture in both modes, rotated in all four directions.
+STEPS = [("paint", [(0, 0), (3, 1), (15, 2), (7, 7), (8, 7)]),
+         ("button", "mask"), ("paint", [(1, 0), (2, 1), (7, 8), (15, 15), (0, 14)]),
+         ("button", "left"),
+         ("button", "cursor"), ("paint", [(4, 4), (12, 3)]),
+         ("button", "down"),
+         ("button", "mask"), ("paint", [(9, 9), (4, 4)]),
+         ("button", "right"), ("button", "right"),
+         ("button", "up")]
+
+
+# ---------------------------------------------------------------------------
+# The cases.
+
+def case_screen(args):
+    """The whole screen equals the Linux build's for the same pointer position:
+    at start with the pointer over the background and over the grid, near
+    the screen's corner (the pointer clipped), and after painting in both
+    modes and a rotation."""
+    scheme = 1 if args.alt else 0
+    with XServer(1280, 1024) as lx, XServer(1280, 1024) as dx:
+        linux = linux_editor(lx, args.linux, args.alt)
+        dos = DosEditor(dx, args.com, ["/M"] if args.alt else [], scheme)
+        try:
+            def same(label, point):
+                for editor in (linux, dos):
+                    editor.move(*point)
+                time.sleep(0.3)
+                deadline = time.monotonic() + 5.0
+                while True:
+                    want, got = rgb_rows(linux.screenshot()), rgb_rows(dos.screenshot())
+                    if want == got or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.2)
+                compare_screens(f"{label}, pointer at {point}", want, got, "Linux", "DOSBox")
+
+            same("at start", PARK)
+            same("at start", (350, 200))
+            same("at start", (636, 477))
+            for step in STEPS[:4]:
+                act([linux, dos], step)
+            same("after painting in both modes and a rotation", (420, 160))
+        finally:
+            linux.close()
+            dos.close()
+
+
+def case_export(args):
+    """A picture painted in both modes and rotated in all four directions
+    saves as the same PTR_SHP.C as the Linux build writes for the same
+    actions (and as the model says); built into a DOS program that installs
+    it with the driver's service 9 over a known background, DOSBox's own
+    mouse driver draws exactly the painted picture."""
+    saved = None
+    picture = None
+    with XServer(1280, 1024) as lx, XServer(1280, 1024) as dx:
+        linux = linux_editor(lx, args.linux, False)
+        dos = DosEditor(dx, args.com, [], 0)
+        try:
+            for step in STEPS:
+                act([linux, dos], step)
+            linux.button("save")
+            dos.button("save")
+            linux_ok = linux.compare_file("Linux build's save")
+            dos_ok = dos.compare_file("DOS build's save")
+            with open(os.path.join(linux.workdir, "ptr_shp.c"), "rb") as f:
+                linux_bytes = f.read()
+            with open(os.path.join(dos.workdir, EXPORT), "rb") as f:
+                saved = f.read()
+            check(saved == linux_bytes, f"PTR_SHP.C from DOS differs from ptr_shp.c from Linux:\n"
+                  f"DOS   {saved!r}\nLinux {linux_bytes!r}")
+            if not (linux_ok and dos_ok):
+                return
+            picture = dos.picture
+            dos.end_with_esc("after saving")
+        finally:
+            linux.close()
+            dos.close()
+
+    # The export proven on a driver nobody here wrote.
+    work = tempfile.mkdtemp(prefix="pointsmith_shape_")
+    try:
+        with open(os.path.join(work, EXPORT), "wb") as f:
+            f.write(saved)
+        built = subprocess.run(["sh", args.build_shape, os.path.join(work, "SHAPE.COM"), work],
+                               capture_output=True, text=True, timeout=60)
+        if not check(built.returncode == 0, f"the pointer-shape program did not build with the saved "
+                     f"{EXPORT}:\n{built.stderr}"):
+            return
+        os.remove(os.path.join(work, "SHAPE.COM.o"))
+        with XServer(1280, 1024) as sx:
+            sx.xdotool("mousemove", 1279, 1023)
+            shown = os.path.join(work, "SHOWN.TXT")
+
+            def ready(box, seconds):
+                deadline = time.monotonic() + seconds
+                while not os.path.exists(shown):
+                    if time.monotonic() > deadline or box.proc.poll() is not None:
+                        return False
+                    time.sleep(0.05)
+                return True
+
+            with DosBox(sx, work, "SHAPE.COM", ready=ready) as box:
+                time.sleep(0.3)
+                width, height, rgb = box.window_rgb()
+                screen = Screen(width, height, rgb, 2, 0, 0)
+
+                def background(x, y):
+                    return VGA_PALETTE[1 + (x + 2 * y) % 14]
+
+                bad = []
+                for y in range(64, 192):
+                    for x in range(64, 192):
+                        c, r = x - 100, y - 100
+                        want = background(x, y)
+                        if 0 <= c < 16 and 0 <= r < 16:
+                            state = picture.state[c][r]
+                            want = {editor_test.TRANSPARENT: want, editor_test.CURSOR: 0xFFFFFF,
+                                    editor_test.MASK: 0x000000}[state]
+                        if screen.pixel(x, y) != want:
+                            bad.append((x, y, want, screen.pixel(x, y)))
+                legend = {0xFFFFFF: "O", 0x000000: "#"}
+                got_rows = ["".join(legend.get(screen.pixel(100 + c, 100 + r), ".") for c in range(16))
+                            for r in range(16)]
+                want_rows = ["".join({editor_test.TRANSPARENT: ".", editor_test.CURSOR: "O",
+                                      editor_test.MASK: "#"}[picture.state[c][r]] for c in range(16))
+                             for r in range(16)]
+                check(not bad, f"DOSBox's driver with the saved shape: {len(bad)} pixels differ from the painted "
+                      f"picture over the background, first {bad[:4]}\nwant              got\n" +
+                      "\n".join(f"{w}  {g}" for w, g in zip(want_rows, got_rows)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_end(args):
+    """The close box, or Esc, ends the program and returns to DOS with errorlevel 0."""
+    with XServer(1280, 1024) as dx:
+        dos = DosEditor(dx, args.com, [], 0)
+        try:
+            dos.paint([(5, 5)])
+            dos.expect_grid("a painted cell before the end")
+            if args.how == "close_box":
+                x, y, w, h = CLOSE_BOX
+                dos.held_click(x + w // 2, y + h // 2)
+            else:
+                dos.key("Escape")
+            status = dos.program.wait_exit(10)
+            check(status == 0, f"{args.how}: expected DOSBox back at the prompt with errorlevel 0, got {status}")
+            check(not os.path.exists(os.path.join(dos.workdir, EXPORT)), f"{EXPORT} written without a save")
+        finally:
+            dos.close()
+
+
+def case_save_safety(args):
+    """A save finishes or undoes what an interrupted save left and leaves one
+    complete PTR_SHP.C and nothing else; on a read-only drive the save keeps
+    the old file and the editor goes on."""
+    old = b"old export\r\n"
+    leftovers = {
+        "the file missing, its backup and the complete new file there":
+            {"PTR_SHP.$$O": old, "PTR_SHP.$$N": b"unsigned int mouse_mask[]{\r\n"},
+        "the file there with a stale backup and a partial new file":
+            {EXPORT: old, "PTR_SHP.$$O": old, "PTR_SHP.$$N": b"unsigned"},
+        "only a backup left": {"PTR_SHP.$$O": old},
+        "only a partial new file left (a first save cut short)": {"PTR_SHP.$$N": b"unsig"},
+    }
+    with XServer(1280, 1024) as dx:
+        for label, files in leftovers.items():
+            def prepare(workdir, files=files):
+                for name, data in files.items():
+                    with open(os.path.join(workdir, name), "wb") as f:
+                        f.write(data)
+            dos = DosEditor(dx, args.com, [], 0, prepare=prepare)
+            try:
+                dos.paint([(2, 3), (9, 9)])
+                dos.expect_grid(f"{label}: painted")
+                dos.button("save")
+                dos.compare_file(f"{label}: the save")
+                names = sorted(n for n in os.listdir(dos.workdir) if n != "POINTSMV.COM")
+                check(names == [EXPORT], f"{label}: the folder holds {names} after the save, expected [{EXPORT!r}]")
+                dos.end_with_esc(f"{label}: after the save")
+            finally:
+                dos.close()
+
+        # A CD-ROM drive cannot take a file: the old one stays as it was.
+        cd = tempfile.mkdtemp(prefix="pointsmith_cd_")
+        try:
+            with open(os.path.join(cd, EXPORT), "wb") as f:
+                f.write(old)
+            dos = DosEditor(dx, args.com, [], 0, command="d:\nC:\\POINTSMV.COM\nc:",
+                            extra_mounts=[("d", cd, "-t cdrom")])
+            try:
+                dos.paint([(4, 4)])
+                dos.expect_grid("read-only drive: painted")
+                dos.button("save")
+                dos.paint([(5, 5)])
+                dos.expect_grid("read-only drive: painting after the refused save")
+                with open(os.path.join(cd, EXPORT), "rb") as f:
+                    check(f.read() == old, "read-only drive: the old PTR_SHP.C was changed")
+                check(sorted(os.listdir(cd)) == [EXPORT], f"read-only drive: holds {sorted(os.listdir(cd))}")
+                dos.key("Escape")
+                status = dos.program.wait_exit(10)
+                check(status == 0, f"read-only drive: Esc after a refused save gave errorlevel {status}")
+            finally:
+                dos.close()
+        finally:
+            shutil.rmtree(cd, ignore_errors=True)
+
+
+def case_routines(args):
+    """The DOS machine's own routines (bars, lines, text, images, clipping)
+    draw the same script of calls as the Linux machine, pixel for pixel."""
+    work = tempfile.mkdtemp(prefix="pointsmith_draw_")
+    try:
+        shutil.copy(args.draw_com, os.path.join(work, "DRAW.COM"))
+        linux_file = os.path.join(work, "linux.bin")
+        subprocess.run([args.draw_linux, linux_file], check=True, timeout=30)
+        with open(linux_file, "rb") as f:
+            indices = f.read()
+        if not check(len(indices) == 640 * 480, f"the Linux machine wrote {len(indices)} pixels"):
+            return
+        want = [[VGA_PALETTE[indices[y * 640 + x]] for x in range(640)] for y in range(480)]
+        drawn = os.path.join(work, "DRAWN.TXT")
+
+        def ready(box, seconds):
+            deadline = time.monotonic() + seconds
+            while not os.path.exists(drawn):
+                if time.monotonic() > deadline or box.proc.poll() is not None:
+                    return False
+                time.sleep(0.05)
+            return True
+
+        with XServer(1280, 1024) as dx:
+            dx.xdotool("mousemove", 1279, 1023)
+            with DosBox(dx, work, "DRAW.COM", ready=ready) as box:
+                time.sleep(0.3)
+                width, height, rgb = box.window_rgb()
+                got = rgb_rows(Screen(width, height, rgb, 2, 0, 0))
+        compare_screens("the drawing script", want, got, "Linux machine", "DOS machine")
+        # The script must have drawn something everywhere it meant to.
+        check(len({c for row in want for c in row}) >= 12, "the script drew fewer than 12 colours")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "routines"])
+    parser.add_argument("--dosbox", default="dosbox")
+    parser.add_argument("--com", required=True)
+    parser.add_argument("--linux")
+    parser.add_argument("--alt", action="store_true")
+    parser.add_argument("--how", choices=["close_box", "esc"], default="esc")
+    parser.add_argument("--build-shape")
+    parser.add_argument("--draw-com")
+    parser.add_argument("--draw-linux")
+    args = parser.parse_args()
+    globals()[f"case_{args.case}"](args)
+    if editor_test.failures:
+        print(f"{len(editor_test.failures)} failure(s)")
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

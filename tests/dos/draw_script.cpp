@@ -1,0 +1,87 @@
+// Calls chosen for their edges: unaligned byte boundaries of the VGA's
+// planes, clipping at every side, corners in either order, every octant of
+// a line, text under every justification with double-byte, single-byte and
+// undrawable characters, and images saved and put back across the edges.
+#include "draw_script.h"
+
+#include "machine/graphics.h"
+
+namespace {
+
+// Big enough for the largest image saved below.
+unsigned char image_buffer[12000];
+
+}  // namespace
+
+void draw_script() {
+    // Bars: unaligned, one pixel, corners swapped, clipped on all sides, empty fill.
+    set_fill_style(FILL_SOLID, 1);
+    bar(3, 3, 77, 40);
+    set_fill_style(FILL_SOLID, 2);
+    bar(90, 44, 81, 3);
+    set_fill_style(FILL_SOLID, 12);
+    bar(100, 10, 100, 10);
+    bar(105, 5, 112, 5);
+    bar(-20, 60, 9, 70);
+    bar(630, -5, 700, 12);
+    bar(600, 470, 1000, 2000);
+    set_fill_style(FILL_SOLID, 0x1E);  // only the low four bits count
+    bar(20, 50, 30, 55);
+    set_fill_style(FILL_EMPTY, 9);
+    bar(25, 10, 40, 20);
+
+    // Lines in every octant from one centre, straight ones, and clipped ones.
+    const int cx = 200, cy = 120;
+    const int ends[][2] = {{60, 7}, {60, -23}, {-60, 31}, {-60, -2}, {9, 60}, {-13, 60}, {17, -60}, {-1, -60},
+                           {45, 45}, {-45, 45}, {0, 50}, {50, 0}, {0, 0}};
+    int colour = 1;
+    for (const auto& e : ends) {
+        set_colour(colour++);
+        line(cx, cy, cx + e[0], cy + e[1]);
+    }
+    set_colour(14);
+    line(-100, 300, 700, 250);
+    line(610, -40, 660, 470);
+    line(5, 479, 5, 400);
+    line(-3000, -1000, 3000, 1100);
+    line(639, 0, 0, 479);
+    set_colour(0x2B);
+    line(300, 10, 380, 10);
+
+    // Text: every justification around a marked point, at the edges too.
+    set_colour(15);
+    const char* labels[] = {"Pointsmith", "\x83\x4a\x81\x5b\x83\x5c\x83\x8b", "\x95\xdb\x91\xb6 ok",
+                            "\x81\xa9\x81\xa8\x81\xaa\x81\xab", "bad \x81 \xff\x80 end\x81"};
+    int y = 190;
+    for (int h = JUSTIFY_LEFT; h <= JUSTIFY_RIGHT; ++h) {
+        for (int v = JUSTIFY_BOTTOM; v <= JUSTIFY_TOP; ++v) {
+            set_text_justify(h, v);
+            set_colour(9 + h + v);
+            out_text_xy(200, y, labels[(h * 3 + v) % 5]);
+            y += 20;
+        }
+    }
+    set_text_justify(JUSTIFY_LEFT, JUSTIFY_TOP);
+    set_colour(11);
+    out_text_xy(-5, 160, "\x83\x7d\x83\x58\x83\x4e clipped");
+    out_text_xy(600, 400, "right edge");
+    out_text_xy(300, 470, "\x8e\xa6 bottom");
+    out_text_xy(300, -9, "top edge");
+
+    // Images: saved at an unaligned spot and put back elsewhere, unaligned,
+    // over the edges and from a rectangle reaching off the screen.
+    if (image_size(3, 3, 90, 60) <= sizeof image_buffer) {
+        get_image(90, 60, 3, 3, image_buffer);
+        put_image(421, 301, image_buffer, PUT_COPY);
+        put_image(-37, 410, image_buffer, PUT_COPY);
+        put_image(590, 450, image_buffer, PUT_COPY);
+    }
+    if (image_size(180, 100, 260, 180) <= sizeof image_buffer) {
+        get_image(180, 100, 260, 180, image_buffer);
+        put_image(455, 91, image_buffer, PUT_COPY);
+    }
+    if (image_size(620, -10, 660, 30) <= sizeof image_buffer) {
+        get_image(620, -10, 660, 30, image_buffer);
+        put_image(507, 200, image_buffer, PUT_COPY);
+    }
+}

@@ -1,0 +1,22 @@
+// The drawing script on the DOS machine: draws it, and keeps it on the
+// screen until a key or about 30 seconds, for the test to read.
+#include "draw_script.h"
+
+#include "hold.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
+#include "machine/textfile.h"
+
+int main() {
+    register_driver(DOSVGA_driver_image);
+    int driver = DETECT, mode = 0;
+    open_graphics(&driver, &mode, "");
+    draw_script();
+    // Tells the test that the screen is complete.
+    text_file* done = text_file_create("DRAWN.TXT");
+    text_file_printf(done, "drawn\n");
+    text_file_commit(done);
+    hold_screen(30);
+    close_graphics();
+    return 0;
+}

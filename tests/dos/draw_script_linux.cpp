@@ -1,0 +1,23 @@
+// The drawing script on the Linux machine, headless: draws it and writes
+// the screen's device colours, one byte a pixel, row by row, to the file
+// named by the argument.
+#include <cstdio>
+
+#include "draw_script.h"
+#include "machine/drivers.h"
+#include "machine/graphics.h"
+#include "video.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    register_driver(DOSVGA_driver_image);
+    int driver = DETECT, mode = 0;
+    open_graphics(&driver, &mode, "");
+    draw_script();
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr) return 1;
+    const video_memory& v = video();
+    const std::size_t count = static_cast<std::size_t>(v.width) * static_cast<std::size_t>(v.height);
+    const bool ok = std::fwrite(v.pixels.data(), 1, count, out) == count;
+    return std::fclose(out) == 0 && ok ? 0 : 1;
+}
