@@ -375,7 +375,8 @@ def case_installed_window(args):
 
 def case_package(args):
     """The package as `cmake --build build --target package` makes it, made
-    here into a folder of its own so that the build folder is only read."""
+    here into a folder of its own, so that a package the user made in the
+    build folder stays as it was."""
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     result = run("cpack", "--config", os.path.join(args.build, "CPackConfig.cmake"), "-B", args.work, cwd=args.build)
