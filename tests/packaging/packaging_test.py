@@ -468,7 +468,7 @@ def case_package_check(args):
     finally:
         shutil.rmtree(unpacked, ignore_errors=True)
 
-    result = run("lintian", "--fail-on", "error,warning", "--info", "--pedantic", deb)
+    result = run("lintian", "--fail-on", "error,warning", "--display-info", "--pedantic", deb)
     report = [line for line in result.stdout.decode(errors="replace").splitlines() if line.strip()]
     print("lintian:", *report or ["(nothing to say)"], sep="\n  ", flush=True)
     tags = [line for line in report if line[:2] in ("E:", "W:")]
