@@ -332,6 +332,25 @@ def install_twice(args):
         result = run(*command, env=command_env)
         check(result.returncode == 0, f"install with {how}: status {result.returncode}: "
               f"{result.stderr.decode(errors='replace').strip()}")
+    uninstall_as_the_readme_says(args)
+
+
+def uninstall_as_the_readme_says(args):
+    """One more install, into a folder of its own, taken away again by the
+    README's two commands: no file and no folder of ours is left."""
+    prefix = os.path.join(args.work, "uninstalled")
+    env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+    result = run("cmake", "--install", args.build, "--prefix", prefix, env=env)
+    if not check(result.returncode == 0, f"install to uninstall: {result.stderr.decode(errors='replace').strip()}"):
+        return
+    manifest = os.path.join(args.build, "install_manifest.txt")
+    folders = ["share/doc/pointsmith/docs", "share/doc/pointsmith"] + (["share/pointsmith"] if args.dos else [])
+    result = subprocess.run(["sh", "-c", "xargs -d '\\n' rm -f < \"$1\" && shift && rmdir \"$@\"", "sh", manifest,
+                             *(os.path.join(prefix, f) for f in folders)], capture_output=True)
+    check(result.returncode == 0, f"the README's uninstall: {result.stderr.decode(errors='replace').strip()}")
+    files, left = tree(prefix)
+    ours = sorted(d for d in left if "pointsmith" in d)
+    check(not files and not ours, f"after uninstalling, still there: {sorted(files)} {ours}")
 
 
 def installed_roots(work):
@@ -375,7 +394,8 @@ def case_installed_window(args):
 
 def case_package(args):
     """The package as `cmake --build build --target package` makes it, made
-    here into a folder of its own so that the build folder is only read."""
+    here into a folder of its own, so that a package the user made in the
+    build folder stays as it was."""
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     result = run("cpack", "--config", os.path.join(args.build, "CPackConfig.cmake"), "-B", args.work, cwd=args.build)
@@ -448,7 +468,7 @@ def case_package_check(args):
     finally:
         shutil.rmtree(unpacked, ignore_errors=True)
 
-    result = run("lintian", "--fail-on", "error,warning", "--info", "--pedantic", deb)
+    result = run("lintian", "--fail-on", "error,warning", "--display-info", "--pedantic", deb)
     report = [line for line in result.stdout.decode(errors="replace").splitlines() if line.strip()]
     print("lintian:", *report or ["(nothing to say)"], sep="\n  ", flush=True)
     tags = [line for line in report if line[:2] in ("E:", "W:")]
