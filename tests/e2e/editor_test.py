@@ -157,11 +157,11 @@ class Screen:
 class Editor:
     """A deliverable running in a fresh working directory, driven as a user would."""
 
-    def __init__(self, server, program, title, args, scheme):
+    def __init__(self, server, program, title, args, scheme, wrapper=()):
         self.server = server
         self.scheme = scheme
         self.workdir = tempfile.mkdtemp(prefix="pointsmith_e2e_")
-        self.program = Program(server, [program, *args], title, cwd=self.workdir)
+        self.program = Program(server, [*wrapper, program, *args], title, cwd=self.workdir)
         self.picture = Picture()
         gx, gy, gw, gh = self.program.geometry()
         self.origin = (gx, gy)
@@ -484,6 +484,26 @@ def case_save_refused(editor):
     editor.end_with_esc("after a refused save")
 
 
+def case_save_size_limit(editor):
+    """Under a file-size limit smaller than the export (prlimit --fsize) a save
+    fails silently: the program goes on, the old ptr_shp.c stays byte for
+    byte and no temporary file is left."""
+    path = os.path.join(editor.workdir, "ptr_shp.c")
+    old = b"unsigned int old_export[]{\r\n};\r\n"
+    with open(path, "wb") as f:
+        f.write(old)
+    editor.paint([(2, 2)])
+    editor.button("save")
+    time.sleep(0.3)
+    editor.paint([(3, 3)])
+    editor.expect_grid("painting after a save over the size limit")
+    with open(path, "rb") as f:
+        check(f.read() == old, "the old ptr_shp.c was changed by a save that could not be written whole")
+    check(os.listdir(editor.workdir) == ["ptr_shp.c"],
+          f"the working directory holds {sorted(os.listdir(editor.workdir))} after a save over the size limit")
+    editor.end_with_esc("after a save over the size limit")
+
+
 # The program's two pointers as a user sees them: '.' shows the screen
 # through, '#' is black and 'O' white; the hot spot is at (4, 1) and (2, 1).
 HAND = ("...####.........", "...#OO#.........", "...#OO#.........", "...#OO#.........",
@@ -545,8 +565,11 @@ CASES = {  # name: routine, program arguments
     "keys": (case_keys, []),
     "alt_colours": (case_alt_colours, ["/M"]),
     "save_refused": (case_save_refused, []),
+    "save_size_limit": (case_save_size_limit, []),
     "pointer_shapes": (case_pointer_shapes, []),
 }
+# Cases whose program runs under a wrapper: 512 bytes is less than the export's 1,184.
+WRAPPERS = {"save_size_limit": ["prlimit", "--fsize=512", "--"]}
 SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
 
 
@@ -558,7 +581,8 @@ def main():
     title = os.path.basename(args.program)
     run, program_args = CASES[args.case]
     with XServer(1280, 1024) as server:
-        editor = Editor(server, args.program, title, program_args, 1 if program_args else 0)
+        editor = Editor(server, args.program, title, program_args, 1 if program_args else 0,
+                        WRAPPERS.get(args.case, ()))
         try:
             editor.wait_ready(SCREEN_HEIGHT[title])
             run(editor)
