@@ -7,6 +7,7 @@
 
 #include "display.h"
 #include "machine_parts.h"
+#include "mouse_driver.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void display_open() {
 
 void display_close() {
     headless_counters.is_open = false;
+    headless_counters.visibility_at_close = mouse_driver_visibility();
 }
 
 void display_pump(bool may_wait) {
@@ -49,4 +51,8 @@ int headless_open_count() {
 
 bool headless_is_open() {
     return headless_counters.is_open;
+}
+
+int headless_visibility_at_close() {
+    return headless_counters.visibility_at_close;
 }

@@ -11,3 +11,7 @@ void headless_set_idle_limit(long pumps);
 // Display opens and closes since the last machine reset.
 int headless_open_count();
 bool headless_is_open();
+
+// The mouse driver's visibility counter at the moment the display last
+// closed (below 0: the pointer was hidden by then); 1 before any close.
+int headless_visibility_at_close();

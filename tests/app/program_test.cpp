@@ -18,6 +18,10 @@
 
 namespace {
 
+// pointer_lock as the program finds it when it is loaded, read before any
+// test (or fixture) can have touched it.
+const std::int16_t lock_at_load = pointer_lock;
+
 using test_support::repeat;
 using test_support::rows;
 
@@ -27,7 +31,7 @@ protected:
         machine_reset();
         test_support::free_toolkit_records();
         colour_scheme = 0;
-        pointer_lock = 1;
+        pointer_lock = lock_at_load;
         editor_seen = editor_view{};
     }
     void TearDown() override {
@@ -134,8 +138,13 @@ TEST_F(ProgramTest, LeftButtonHeldAtStartShowsThePressingHandFirst) {
     EXPECT_EQ(editor_seen.driver_hot_x, 2);
 }
 
+TEST_F(ProgramTest, ThePointerLockIsSetWhenTheProgramIsLoaded) {
+    EXPECT_NE(lock_at_load, 0);
+}
+
 TEST_F(ProgramTest, NormalEndHidesThePointerAndClosesGraphics) {
     EXPECT_EQ(run_program(), 0);
+    EXPECT_LT(headless_visibility_at_close(), 0) << "the pointer is hidden before graphics close";
     const std::vector<int> services = mouse_driver_services();
     ASSERT_GE(services.size(), 3u);
     EXPECT_EQ(std::vector<int>(services.end() - 3, services.end()), (std::vector<int>{3, 9, 2}));

@@ -313,6 +313,40 @@ TEST_F(MouseDriverTest, ReadReportsButtonsAndClampedPosition) {
     }
 }
 
+// A move past an edge stops the pointer on the last pixel of the screen: the
+// driver's own position, and where it draws the pointer, before any read.
+TEST_F(MouseDriverTest, AMovePastAnEdgeStopsAtTheLastPixelAndDrawsThePointerThere) {
+    struct edge_case {
+        int width;
+        int height;
+        int x;
+        int y;
+        int expected_x;
+        int expected_y;
+    };
+    const edge_case cases[] = {
+        {640, 480, 640, 240, 639, 240}, {640, 480, 5000, 479, 639, 479}, {640, 480, 300, 480, 300, 479},
+        {640, 480, -1, -7, 0, 0},       {640, 400, 700, 400, 639, 399}, {640, 475, 639, 475, 639, 474},
+    };
+    for (const edge_case& c : cases) {
+        machine_reset();
+        set_mode(c.width, c.height);
+        const std::vector<std::uint8_t> background = screen();
+        call(0);
+        call(9, 0, 0, 0, TEST_SHAPE.data());
+        call(1);
+        input_push_move(c.x, c.y);
+        call(0x55);  // any call into the driver applies the move; this one reads nothing
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " (" +
+                                 std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+        EXPECT_EQ(mouse_driver_x(), c.expected_x) << name;
+        EXPECT_EQ(mouse_driver_y(), c.expected_y) << name;
+        EXPECT_EQ(first_difference(screen(), compose(background, c.width, c.height, c.expected_x, c.expected_y,
+                                                     TEST_SHAPE), c.width), "")
+            << name << ": the pointer drawn at the last pixel";
+    }
+}
+
 TEST_F(MouseDriverTest, ResetRestoresTheDefaults) {
     struct reset_case {
         const char* name;
