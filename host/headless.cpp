@@ -31,6 +31,7 @@ void display_close() {
 }
 
 void display_pump(bool may_wait) {
+    if (headless_counters.pump_hook != nullptr) headless_counters.pump_hook();
     if (!may_wait) {
         headless_counters.idle_pumps = 0;
         return;
@@ -51,6 +52,10 @@ int headless_open_count() {
 
 bool headless_is_open() {
     return headless_counters.is_open;
+}
+
+void headless_set_pump_hook(void (*hook)()) {
+    headless_counters.pump_hook = hook;
 }
 
 int headless_visibility_at_close() {

@@ -38,5 +38,6 @@ struct headless_counters_rec {
     bool is_open = false;
     long idle_pumps = 0;
     int visibility_at_close = 1;
+    void (*pump_hook)() = nullptr;
 };
 extern headless_counters_rec headless_counters;
