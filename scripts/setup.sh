@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Pointsmith need on Debian 12:
 # the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
-# and its converter, GoogleTest, and Xvfb with xdotool for the window tests.
+# and its converter, GoogleTest, Xvfb with xdotool for the window tests, and
+# clang with its runtime libraries for the libFuzzer targets.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  clang libclang-rt-14-dev
   libsdl2-dev libx11-dev
   xfonts-shinonome pcf2bdf
   libgtest-dev
