@@ -11,7 +11,8 @@
 #include "heap_control.h"
 #include "input.h"
 #include "machine.h"
-#include "tests/toolkit/test_support.h"
+#include "tests/support/records.h"
+#include "tests/support/screen.h"
 
 namespace {
 

@@ -41,7 +41,8 @@
 #include "machine_parts.h"
 #include "mouse/mouse.h"
 #include "mouse_driver.h"
-#include "tests/toolkit/test_support.h"
+#include "tests/support/records.h"
+#include "tests/support/screen.h"
 #include "toolkit/draw.h"
 #include "video.h"
 

@@ -16,10 +16,13 @@
 #include "machine/graphics.h"
 #include "headless.h"
 #include "machine.h"
-#include "screen_rows.h"
+#include "tests/support/screen.h"
 #include "video.h"
 
 namespace {
+
+using test_support::rows;
+using test_support::screen_rows;
 
 constexpr std::size_t driver_image_bytes = 86;
 
@@ -456,10 +459,7 @@ TEST_F(line_test, any_line_stays_on_the_ideal_line_and_clips_at_every_edge) {
 
 using image_test = open_screen;
 
-void paint_pattern() {
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) video_plot(x, y, (x * 3 + y * 5) % 16);
-}
+using test_support::paint_pattern;
 
 TEST_F(image_test, size_is_never_zero_and_ignores_corner_order) {
     EXPECT_GT(image_size(0, 0, 0, 0), 1u);

@@ -14,6 +14,7 @@
 #include "input.h"
 #include "machine.h"
 #include "mouse_driver.h"
+#include "tests/support/screen.h"
 #include "video.h"
 
 namespace {
@@ -93,16 +94,8 @@ constexpr shape_words TEST_SHAPE = {
     0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x0180,
 };
 
-// The region's pixels as rows of hexadecimal digits.
-std::vector<std::string> region(int left, int top, int width, int height) {
-    std::vector<std::string> rows;
-    for (int y = top; y < top + height; ++y) {
-        std::string row;
-        for (int x = left; x < left + width; ++x) row += "0123456789ABCDEF"[video_pixel(x, y) & 15];
-        rows.push_back(row);
-    }
-    return rows;
-}
+using test_support::rows;
+using test_support::screen_rows;
 
 class MouseDriverTest : public ::testing::Test {
 protected:
@@ -227,15 +220,14 @@ TEST_F(MouseDriverTest, DrawingUnderAVisiblePointerIsDamagedByTheNextMove) {
         for (int x = 8; x <= 13; ++x) video_plot(x, y, 14);
     input_push_move(200, 200);
     call(3);
-    const std::vector<std::string> expected = {
-        "EEEEEE",
-        "EEEEEE",
-        "EE1111",
-        "EE1111",
-        "EE1111",
-        "EE1111",
-    };
-    EXPECT_EQ(region(8, 8, 6, 6), expected);
+    EXPECT_EQ(screen_rows(8, 8, 13, 13), rows({
+                                             "eeeeee",
+                                             "eeeeee",
+                                             "ee1111",
+                                             "ee1111",
+                                             "ee1111",
+                                             "ee1111",
+                                         }));
 }
 
 TEST_F(MouseDriverTest, DefiningThePointerCopiesTheShapeAtOnce) {
@@ -248,7 +240,7 @@ TEST_F(MouseDriverTest, DefiningThePointerCopiesTheShapeAtOnce) {
     mouse_driver_set(50, 60, 0);
     call(1);
     call(9, 1, 0, 0, buffer.data());
-    EXPECT_EQ(region(48, 60, 8, 1), std::vector<std::string>{"60000666"}) << "redrawn at once while visible";
+    EXPECT_EQ(screen_rows(48, 60, 55, 60), "60000666\n") << "redrawn at once while visible";
 
     buffer[0] = 0x00FF;
     buffer[16] = 0xFF00;
@@ -256,7 +248,7 @@ TEST_F(MouseDriverTest, DefiningThePointerCopiesTheShapeAtOnce) {
     EXPECT_EQ(mouse_driver_shape()[16], 0x0000);
     input_push_move(51, 60);
     call(3);
-    EXPECT_EQ(region(48, 60, 8, 1), std::vector<std::string>{"66000066"}) << "the caller's later change is ignored";
+    EXPECT_EQ(screen_rows(48, 60, 55, 60), "66000066\n") << "the caller's later change is ignored";
     EXPECT_EQ(mouse_driver_hot_x(), 1);
     EXPECT_EQ(mouse_driver_hot_y(), 0);
 
