@@ -263,8 +263,15 @@ struct session_state {
     // The soak's measurements.
     long heap_at_start = -1;
     int allocations_at_start = -1;
+    long resident_at_start_kib = -1;
 };
 session_state session;
+
+long resident_kib() {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages >> pages;
+    return pages * ::sysconf(_SC_PAGESIZE) / 1024;
+}
 
 int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
@@ -513,6 +520,7 @@ void at_the_poll() {
     } else if (s.heap_at_start < 0 && s.polls_in_segment == 2) {
         s.heap_at_start = static_cast<long>(mallinfo2().uordblks);
         s.allocations_at_start = heap_allocation_count();
+        if (s.resident_at_start_kib < 0) s.resident_at_start_kib = resident_kib();
     }
     // The call log of the driver grows with every call; only tests read it.
     mouse_driver_log_clear();
@@ -706,8 +714,6 @@ TEST_F(SessionTest, SoakOfAMillionPollsKeepsMemoryFlat) {
         }
     }
     EXPECT_GE(session.polls, polls);
-    long rss_pages = 0;
-    std::ifstream("/proc/self/statm") >> rss_pages >> rss_pages;
 #if defined(__SANITIZE_ADDRESS__)
     std::printf("soak: %ld polls in %ld runs; heap growth not measured under the address sanitizer\n", session.polls,
                 runs);
@@ -716,9 +722,9 @@ TEST_F(SessionTest, SoakOfAMillionPollsKeepsMemoryFlat) {
     // of a byte a poll would be a megabyte.
     EXPECT_LT(heap_growth, 16 * 1024) << "bytes in use grew during a run";
     std::printf("soak: %ld polls in %ld runs, %d program allocations each, most heap growth after start-up %lld "
-                "bytes, resident %ld KiB at the end\n",
-                session.polls, runs, session.allocations_at_start, heap_growth,
-                rss_pages * ::sysconf(_SC_PAGESIZE) / 1024);
+                "bytes, resident %ld KiB after the first start-up and %ld KiB at the end\n",
+                session.polls, runs, session.allocations_at_start, heap_growth, session.resident_at_start_kib,
+                resident_kib());
 #endif
 }
 
