@@ -41,6 +41,7 @@
 #include "machine_parts.h"
 #include "mouse/mouse.h"
 #include "mouse_driver.h"
+#include "tests/support/pictures.h"
 #include "tests/support/records.h"
 #include "tests/support/screen.h"
 #include "toolkit/draw.h"
@@ -381,15 +382,28 @@ int expected_colour(int role) {
     return device(light ? 15 : 8, session.scheme);
 }
 
-void check_pixel(int x, int y, const pointer_box& box) {
-    if (box.covers(x, y)) return;
+// What the screen shows under the pointer; -1 where that is not known.
+int colour_under(int x, int y) {
     const int role = ROLES[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
-    int want = expected_colour(role);
-    if (want < 0) {
-        if (session.snapshot.empty()) return;
-        want = session.snapshot[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
-        if (want < 0) return;
+    const int want = expected_colour(role);
+    if (want >= 0 || session.snapshot.empty()) return want;
+    return session.snapshot[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+}
+
+// Checks one pixel: outside the pointer what lies there, inside it the hand
+// the model expects drawn over that ('.' the screen, '#' 0, 'O' 15).
+void check_pixel(int x, int y, const pointer_box& box, bool with_pointer = false) {
+    if (box.covers(x, y) && !with_pointer) return;
+    const int role = ROLES[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+    int want = colour_under(x, y);
+    if (box.covers(x, y)) {
+        const test_support::pointer_picture& hand =
+            mouse_driver_hot_x() == 2 ? test_support::PRESS_PICTURE : test_support::HAND_PICTURE;
+        const char bit = hand[static_cast<std::size_t>(y - box.top)][x - box.left];
+        if (bit == '#') want = 0;
+        if (bit == 'O') want = 15;
     }
+    if (want < 0) return;
     const int got = video_pixel(x, y);
     if (got != want) {
         std::string what = role >= 0 ? "control " + std::to_string(role / 4) + " part " + std::to_string(role % 4)
@@ -429,7 +443,7 @@ void check_program() {
     const bool everything = session.polls_in_segment % 128 == 1;
     if (everything) {
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
-            for (int x = 0; x < SCREEN_WIDTH; ++x) check_pixel(x, y, box);
+            for (int x = 0; x < SCREEN_WIDTH; ++x) check_pixel(x, y, box, true);
         const video_memory& v = video();
         for (std::size_t i = static_cast<std::size_t>(SCREEN_WIDTH * SCREEN_HEIGHT); i < v.pixels.size(); ++i)
             if (v.pixels[i] != 0) {

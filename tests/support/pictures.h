@@ -2,6 +2,7 @@
 // strip's left end and the editor's grid cells, in the rows of screen.h.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,22 @@ inline std::string title_strip_left_end(char background) {
     left.push_back(repeat(background, 24));
     return rows(left);
 }
+
+// The program's two pointers as drawn: '.' shows the screen through, '#' is
+// black, 'O' white; the hot spots are (4, 1) and (2, 1).
+using pointer_picture = std::array<const char*, 16>;
+inline constexpr pointer_picture HAND_PICTURE = {
+    "...####.........", "...#OO#.........", "...#OO#.........", "...#OO#.........",
+    "...#OO####......", "...#OO#OO####...", ".###OO#OO#OO###.", "##O#OO#OO#OO#O#.",
+    "#OO#OO#OO#OO#O#.", "#OO#OOOOOOOOOO#.", "#OOOOOOOOOOOOO#.", "#OOOOOOOOOOOOO#.",
+    "##OOOOOOOOOOOO#.", ".##OOOOOOOOOO##.", "..##OOOOOOOO##..", "...##########...",
+};
+inline constexpr pointer_picture PRESS_PICTURE = {
+    ".###............", ".#O##...........", ".#OO##..........", "..#OO#####......",
+    "...#OO#OO####...", "...#OO#OO#OO###.", ".###OO#OO#OO#O#.", "##O#OO#OO#OO#O#.",
+    "#OO#OO#OO#OO#O#.", "#OO#OOOOOOOOOO#.", "#OOOOOOOOOOOOO#.", "#OOOOOOOOOOOOO#.",
+    "##OOOOOOOOOOOO#.", ".##OOOOOOOOOO##.", "..#OOOOOOOOOO#..", "..############..",
+};
 
 // Screen origin of the editor dialog's client area; cell (c, r) covers
 // (CLIENT_LEFT + 11c, CLIENT_TOP + 11r) and the 10 pixels right and below.
