@@ -258,6 +258,7 @@ struct session_state {
     mouse_reading expected{};  // what it holds once the event in flight is applied
     editor_model model;
     std::vector<int> snapshot;  // the screen's unchanging pixels, taken at the second poll
+    std::array<std::uint32_t, 16> palette{};  // the driver's, as graphics opened
     long polls = 0;
     long polls_in_segment = 0;
     std::string failure;
@@ -445,6 +446,8 @@ void check_program() {
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x) check_pixel(x, y, box, true);
         const video_memory& v = video();
+        if (!session.snapshot.empty() && v.palette != session.palette)
+            fail("the palette behind video memory changed");
         for (std::size_t i = static_cast<std::size_t>(SCREEN_WIDTH * SCREEN_HEIGHT); i < v.pixels.size(); ++i)
             if (v.pixels[i] != 0) {
                 fail("video memory beyond the screen was written at offset " + std::to_string(i));
@@ -470,6 +473,7 @@ void check_program() {
 void take_snapshot() {
     const pointer_box box = current_pointer_box();
     session.snapshot.assign(static_cast<std::size_t>(SCREEN_WIDTH * SCREEN_HEIGHT), -1);
+    session.palette = video().palette;
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
             if (!box.covers(x, y) && ROLES[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] == UNCHANGING)

@@ -1,8 +1,8 @@
 // Fuzz target: the mouse driver fed any stream of moves, button changes and
 // service calls with any register values, on either driver's screen. After
-// every step the driver's position lies on the screen, its visibility
-// counter never rises above 0, and a hidden pointer leaves the screen
-// exactly as it was; the address sanitizer watches every pixel written.
+// every step the driver's position lies on the screen and its visibility
+// counter never rises above 0; at the end the hidden pointer leaves the
+// screen exactly as it was and the palette behind video memory untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             background[i] = static_cast<std::uint8_t>((i % VIDEO_MAX_WIDTH * 7 + i / VIDEO_MAX_WIDTH * 3) % 16);
     }
     std::memcpy(v.pixels.data(), background.data(), background.size());
+    // The palette lies right behind the pixels: a write past them shows here.
+    const auto palette = v.palette;
     std::uint16_t shape_buffer[32] = {};
 
     while (in.more()) {
@@ -85,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hide.ax = 2;
     if (mouse_driver_visibility() == 0) dos_interrupt(0x33, hide);
     if (std::memcmp(background.data(), v.pixels.data(), background.size()) != 0) std::abort();
+    if (v.palette != palette) std::abort();
     close_graphics();
     return 0;
 }
