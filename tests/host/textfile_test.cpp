@@ -322,6 +322,22 @@ TEST_F(TextFileTest, AReplacedFileKeepsItsOwner) {
     EXPECT_EQ(read_bytes(target), "new\r\n");
 }
 
+TEST_F(TextFileTest, AnotherUsersWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user to own the file";
+    write_bytes(target, OLD_CONTENTS);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    EXPECT_EQ(save_as_nobody(target), 0) << "2: could not drop privileges, 3: refused, 4: the commit failed";
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(read_bytes(target), "new\r\n");
+    EXPECT_EQ(after.st_uid, before.st_uid) << "a rename would have given the file to its writer";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"});
+}
+
 // Writes 36 rows of 35 bytes (1,260 bytes) under a file-size limit of
 // `limit_bytes`, with the signal of that limit at its default (ending the
 // process), as a program finds it.
