@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,9 +151,14 @@ bool replace_atomically(text_file* file, bool& possible) {
     return ok;
 }
 
-// The new text over the old in the same file. The space is reserved first,
-// so that a full disk or a file-size limit fails before a byte changes.
+// The new text over the old in the same file. The size limit is looked at
+// and the space reserved first, so that a file-size limit or a full disk
+// fails before a byte changes.
 bool replace_in_place(text_file* file) {
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < file->text.size())
+        return false;
     int descriptor = file->in_place;
     if (descriptor < 0) {
         descriptor = ::open(file->target.c_str(),

@@ -361,16 +361,19 @@ TEST_F(TextFileTest, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
         const char* name;
         rlim_t limit_bytes;
         bool in_place;  // the directory cannot take a new file
+        std::string old;
     };
+    const std::string long_old(2000, 'o');
     const limit_case cases[] = {
-        {"replaced, limit below the old size", 10, false},
-        {"replaced, limit between old and new size", 100, false},
-        {"in place, limit below the old size", 10, true},
-        {"in place, limit between old and new size", 100, true},
+        {"replaced, limit below the old size", 10, false, OLD_CONTENTS},
+        {"replaced, limit between old and new size", 100, false, OLD_CONTENTS},
+        {"in place, limit below the old size", 10, true, OLD_CONTENTS},
+        {"in place, limit between old and new size", 100, true, OLD_CONTENTS},
+        {"in place, an old file longer than the new one", 100, true, long_old},
     };
     for (const limit_case& c : cases) {
         ::chmod(directory.c_str(), 0700);
-        write_bytes(target, OLD_CONTENTS);
+        write_bytes(target, c.old);
         ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
         if (c.in_place) {
             ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
@@ -378,7 +381,7 @@ TEST_F(TextFileTest, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
         EXPECT_EQ(save_rows_under_limit(target, c.limit_bytes, c.in_place), 0)
             << c.name << " (-1: the process was killed, 3: not opened, 4: the commit reported success, "
             << "5: the signal's disposition was not given back)";
-        EXPECT_EQ(read_bytes(target), OLD_CONTENTS) << c.name;
+        EXPECT_EQ(read_bytes(target), c.old) << c.name;
         EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"}) << c.name;
     }
 }
