@@ -266,6 +266,7 @@ struct session_state {
     long heap_at_start = -1;
     int allocations_at_start = -1;
     long resident_at_start_kib = -1;
+    long logged_calls = 0;
 };
 session_state session;
 
@@ -540,7 +541,9 @@ void at_the_poll() {
         s.allocations_at_start = heap_allocation_count();
         if (s.resident_at_start_kib < 0) s.resident_at_start_kib = resident_kib();
     }
-    // The call log of the driver grows with every call; only tests read it.
+    // The driver's call log grows with every call; only tests read it, and
+    // the soak counts what it would have cost.
+    s.logged_calls += static_cast<long>(mouse_driver_log().size());
     mouse_driver_log_clear();
     if (!s.failure.empty()) {
         input_push_key(KEY_ESC);
@@ -740,9 +743,10 @@ TEST_F(SessionTest, SoakOfAMillionPollsKeepsMemoryFlat) {
     // of a byte a poll would be a megabyte.
     EXPECT_LT(heap_growth, 16 * 1024) << "bytes in use grew during a run";
     std::printf("soak: %ld polls in %ld runs, %d program allocations each, most heap growth after start-up %lld "
-                "bytes, resident %ld KiB after the first start-up and %ld KiB at the end\n",
+                "bytes, resident %ld KiB after the first start-up and %ld KiB at the end; the driver's call log, "
+                "cleared at every poll, took %ld calls (%zu bytes each)\n",
                 session.polls, runs, session.allocations_at_start, heap_growth, session.resident_at_start_kib,
-                resident_kib());
+                resident_kib(), session.logged_calls, sizeof(mouse_driver_call));
 #endif
 }
 
