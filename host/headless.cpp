@@ -7,6 +7,7 @@
 
 #include "display.h"
 #include "machine_parts.h"
+#include "mouse_driver.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ void display_open() {
 
 void display_close() {
     headless_counters.is_open = false;
+    headless_counters.visibility_at_close = mouse_driver_visibility();
 }
 
 void display_pump(bool may_wait) {
+    if (headless_counters.pump_hook != nullptr) headless_counters.pump_hook();
     if (!may_wait) {
         headless_counters.idle_pumps = 0;
         return;
@@ -49,4 +52,12 @@ int headless_open_count() {
 
 bool headless_is_open() {
     return headless_counters.is_open;
+}
+
+void headless_set_pump_hook(void (*hook)()) {
+    headless_counters.pump_hook = hook;
+}
+
+int headless_visibility_at_close() {
+    return headless_counters.visibility_at_close;
 }

@@ -37,5 +37,7 @@ struct headless_counters_rec {
     int open_count = 0;
     bool is_open = false;
     long idle_pumps = 0;
+    int visibility_at_close = 1;
+    void (*pump_hook)() = nullptr;
 };
 extern headless_counters_rec headless_counters;

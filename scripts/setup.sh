@@ -2,11 +2,13 @@
 # Installs what building, running and testing Pointsmith need on Debian 12:
 # the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
 # and its converter, GoogleTest, Xvfb with xdotool for the window tests, and
-# for the DOS build the 32-bit C library headers (g++ -m16) and DOSBox.
+# for the DOS build the 32-bit C library headers (g++ -m16) and DOSBox, and
+# clang with its runtime libraries for the libFuzzer targets.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  clang libclang-rt-14-dev
   libsdl2-dev libx11-dev
   xfonts-shinonome pcf2bdf
   libgtest-dev

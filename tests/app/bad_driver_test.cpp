@@ -7,7 +7,8 @@
 #include "machine.h"
 #include "mouse_driver.h"
 #include "tests/app/editor_stand_in.h"
-#include "tests/toolkit/test_support.h"
+#include "tests/support/records.h"
+#include "tests/support/screen.h"
 #include "video.h"
 
 namespace {

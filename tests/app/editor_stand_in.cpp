@@ -3,7 +3,8 @@
 #include "machine/graphics.h"
 #include "editor/editor.h"
 #include "mouse_driver.h"
-#include "tests/toolkit/test_support.h"
+#include "tests/support/records.h"
+#include "tests/support/screen.h"
 #include "toolkit/window.h"
 
 editor_view editor_seen;

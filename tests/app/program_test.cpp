@@ -12,11 +12,17 @@
 #include "machine.h"
 #include "mouse_driver.h"
 #include "tests/app/editor_stand_in.h"
-#include "tests/toolkit/test_support.h"
+#include "tests/support/pictures.h"
+#include "tests/support/records.h"
+#include "tests/support/screen.h"
 #include "toolkit/draw.h"
 #include "toolkit/window.h"
 
 namespace {
+
+// pointer_lock as the program finds it when it is loaded, read before any
+// test (or fixture) can have touched it.
+const std::int16_t lock_at_load = pointer_lock;
 
 using test_support::repeat;
 using test_support::rows;
@@ -27,7 +33,7 @@ protected:
         machine_reset();
         test_support::free_toolkit_records();
         colour_scheme = 0;
-        pointer_lock = 1;
+        pointer_lock = lock_at_load;
         editor_seen = editor_view{};
     }
     void TearDown() override {
@@ -111,19 +117,8 @@ TEST_F(ProgramTest, StartUpDrawsTheStripWithoutDriverCallsThenShowsTheHand) {
     EXPECT_STREQ(editor_seen.current->title, "Pointsmith Ver 0.00 by Tarnwell");
     EXPECT_EQ(editor_seen.current->next, nullptr);
 
-    std::vector<std::string> strip = {repeat('f', 24), "f" + repeat('7', 23),
-                                      "f" + repeat('7', 23), "f77" + repeat('8', 21),
-                                      "f778" + repeat('7', 20),
-                                      "f7787" + repeat('f', 16) + "777"};
-    for (int y = 6; y <= 19; ++y) strip.push_back("f7787f" + repeat('7', 14) + "8777");
-    strip.push_back("f7787f" + repeat('8', 15) + "777");
-    strip.push_back("f778" + repeat('7', 20));
-    strip.push_back("f778" + repeat('f', 20));
-    strip.push_back("f" + repeat('7', 23));
-    strip.push_back("f" + repeat('7', 23));
-    strip.push_back("f" + repeat('8', 23));
-    strip.push_back(repeat('0', 24));
-    EXPECT_EQ(editor_seen.strip_rows, rows(strip)) << "the title strip's left end on a cleared screen";
+    EXPECT_EQ(editor_seen.strip_rows, test_support::title_strip_left_end('0'))
+        << "the title strip's left end on a cleared screen";
 }
 
 TEST_F(ProgramTest, LeftButtonHeldAtStartShowsThePressingHandFirst) {
@@ -134,8 +129,13 @@ TEST_F(ProgramTest, LeftButtonHeldAtStartShowsThePressingHandFirst) {
     EXPECT_EQ(editor_seen.driver_hot_x, 2);
 }
 
+TEST_F(ProgramTest, ThePointerLockIsSetWhenTheProgramIsLoaded) {
+    EXPECT_NE(lock_at_load, 0);
+}
+
 TEST_F(ProgramTest, NormalEndHidesThePointerAndClosesGraphics) {
     EXPECT_EQ(run_program(), 0);
+    EXPECT_LT(headless_visibility_at_close(), 0) << "the pointer is hidden before graphics close";
     const std::vector<int> services = mouse_driver_services();
     ASSERT_GE(services.size(), 3u);
     EXPECT_EQ(std::vector<int>(services.end() - 3, services.end()), (std::vector<int>{3, 9, 2}));

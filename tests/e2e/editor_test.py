@@ -157,11 +157,13 @@ class Screen:
 class Editor:
     """A deliverable running in a fresh working directory, driven as a user would."""
 
-    def __init__(self, server, program, title, args, scheme):
+    def __init__(self, server, program, title, args, scheme, wrapper=(), prepare=None):
         self.server = server
         self.scheme = scheme
         self.workdir = tempfile.mkdtemp(prefix="pointsmith_e2e_")
-        self.program = Program(server, [program, *args], title, cwd=self.workdir)
+        if prepare:
+            prepare(self.workdir)
+        self.program = Program(server, [*wrapper, program, *args], title, cwd=self.workdir)
         self.picture = Picture()
         gx, gy, gw, gh = self.program.geometry()
         self.origin = (gx, gy)
@@ -484,6 +486,90 @@ def case_save_refused(editor):
     editor.end_with_esc("after a refused save")
 
 
+def case_save_size_limit(editor):
+    """Under a file-size limit smaller than the export (prlimit --fsize) a save
+    fails silently: the program goes on, the old ptr_shp.c stays byte for
+    byte and no temporary file is left."""
+    path = os.path.join(editor.workdir, "ptr_shp.c")
+    old = b"unsigned int old_export[]{\r\n};\r\n"
+    with open(path, "wb") as f:
+        f.write(old)
+    editor.paint([(2, 2)])
+    editor.button("save")
+    time.sleep(0.3)
+    editor.paint([(3, 3)])
+    editor.expect_grid("painting after a save over the size limit")
+    with open(path, "rb") as f:
+        check(f.read() == old, "the old ptr_shp.c was changed by a save that could not be written whole")
+    check(os.listdir(editor.workdir) == ["ptr_shp.c"],
+          f"the working directory holds {sorted(os.listdir(editor.workdir))} after a save over the size limit")
+    editor.end_with_esc("after a save over the size limit")
+
+
+def case_save_links(editor):
+    """A save writes through links as opening ptr_shp.c would: a dangling
+    symbolic link gets the file it names and stays a link; a file with a
+    second hard link keeps sharing the new text; no set-user-ID bit survives;
+    a temporary file left by a killed save (here a link) is removed by the
+    next save, never followed."""
+    wd = editor.workdir
+    path, temporary, victim = (os.path.join(wd, n) for n in ("ptr_shp.c", ".ptr_shp.c.tmp", "victim.c"))
+    old = b"kept byte for byte\r\n"
+    os.symlink("target.c", path)
+    editor.paint([(1, 1)])
+    editor.save_and_compare("save through a dangling link")
+    check(os.path.islink(path) and os.readlink(path) == "target.c", "ptr_shp.c is no longer the link to target.c")
+    check(sorted(os.listdir(wd)) == ["ptr_shp.c", "target.c"],
+          f"after saving through a link the directory holds {sorted(os.listdir(wd))}")
+
+    os.unlink(path)
+    with open(path, "wb") as f:
+        f.write(old)
+    os.chmod(path, 0o4755)
+    other = os.path.join(wd, "other_name.c")
+    os.link(path, other)
+    editor.paint([(2, 1)])
+    editor.save_and_compare("save of a file with two names")
+    with open(other, "rb") as f:
+        check(f.read() == editor.picture.export(), "the second hard link kept the old text")
+    mode = os.stat(path).st_mode & 0o7777
+    check(mode == 0o755, f"the saved file has mode {mode:o}, expected 755 (set-user-ID dropped)")
+    check(os.stat(path).st_nlink == 2, "the two names no longer share one file")
+
+    os.unlink(other)
+    with open(victim, "wb") as f:
+        f.write(old)
+    os.symlink("victim.c", temporary)
+    editor.paint([(3, 1)])
+    editor.save_and_compare("save with a stale temporary link beside the file")
+    with open(victim, "rb") as f:
+        check(f.read() == old, "the stale temporary link was followed: victim.c changed")
+    check(sorted(os.listdir(wd)) == ["ptr_shp.c", "target.c", "victim.c"],
+          f"after a save over a stale temporary file the directory holds {sorted(os.listdir(wd))}")
+    editor.end_with_esc("after the saves through links")
+
+
+def prepare_locked_directory(workdir):
+    """A writable ptr_shp.c in a directory that its user cannot create files in."""
+    with open(os.path.join(workdir, "ptr_shp.c"), "wb") as f:
+        f.write(b"old\r\n")
+    os.chmod(os.path.join(workdir, "ptr_shp.c"), 0o666)
+    os.chmod(workdir, 0o555)
+
+
+def case_save_in_place(editor):
+    """Run as an unprivileged user, the save succeeds where opening ptr_shp.c
+    for writing would: the file is written in place and nothing is created."""
+    path = os.path.join(editor.workdir, "ptr_shp.c")
+    inode = os.stat(path).st_ino
+    editor.paint([(4, 4), (5, 5)])
+    editor.save_and_compare("save in a directory that takes no new file")
+    check(os.stat(path).st_ino == inode, "the file was replaced instead of written in place")
+    check(os.listdir(editor.workdir) == ["ptr_shp.c"],
+          f"the locked directory holds {sorted(os.listdir(editor.workdir))}")
+    editor.end_with_esc("after a save in place")
+
+
 # The program's two pointers as a user sees them: '.' shows the screen
 # through, '#' is black and 'O' white; the hot spot is at (4, 1) and (2, 1).
 HAND = ("...####.........", "...#OO#.........", "...#OO#.........", "...#OO#.........",
@@ -545,8 +631,16 @@ CASES = {  # name: routine, program arguments
     "keys": (case_keys, []),
     "alt_colours": (case_alt_colours, ["/M"]),
     "save_refused": (case_save_refused, []),
+    "save_size_limit": (case_save_size_limit, []),
+    "save_links": (case_save_links, []),
+    "save_in_place": (case_save_in_place, []),
     "pointer_shapes": (case_pointer_shapes, []),
 }
+# Cases whose program runs under a wrapper: 512 bytes is less than the export's 1,184.
+# save_in_place runs the program as nobody, for whom the directory is locked.
+WRAPPERS = {"save_size_limit": ["prlimit", "--fsize=512", "--"],
+            "save_in_place": ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]}
+PREPARE = {"save_in_place": prepare_locked_directory}
 SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
 
 
@@ -558,7 +652,8 @@ def main():
     title = os.path.basename(args.program)
     run, program_args = CASES[args.case]
     with XServer(1280, 1024) as server:
-        editor = Editor(server, args.program, title, program_args, 1 if program_args else 0)
+        editor = Editor(server, args.program, title, program_args, 1 if program_args else 0,
+                        WRAPPERS.get(args.case, ()), PREPARE.get(args.case))
         try:
             editor.wait_ready(SCREEN_HEIGHT[title])
             run(editor)

@@ -51,20 +51,17 @@ void run_and_capture()
         captured.controls.push_back(*control);
 }
 
-std::string captured_rows(int left, int top, int width, int height)
+// The pixels of the captured screen from (left, top) to (right, bottom).
+std::string captured_rows(int left, int top, int right, int bottom)
 {
-    std::string rows;
-    for (int y = top; y < top + height; ++y) {
-        for (int x = left; x < left + width; ++x)
-            rows += "0123456789ABCDEF"[captured.screen.pixels[y * captured.screen.width + x] & 15];
-        rows += '\n';
-    }
-    return rows;
+    return test_support::memory_rows(captured.screen, left, top, right, bottom);
 }
 
 std::string captured_cell(int column, int row)
 {
-    return captured_rows(CLIENT_LEFT + 11 * column, CLIENT_TOP + 11 * row, 11, 11);
+    const int left = CLIENT_LEFT + 11 * column;
+    const int top = CLIENT_TOP + 11 * row;
+    return captured_rows(left, top, left + 10, top + 10);
 }
 
 struct point {
@@ -244,8 +241,9 @@ TEST_F(editor_test, the_buttons_carry_their_labels)
         SCOPED_TRACE(b.name);
         // The same face drawn on its own elsewhere: the label is all that can differ.
         draw_control_face(10, 30, static_cast<std::int16_t>(b.width), 20, 7, RAISED, b.label, STYLE_BEVELLED);
-        EXPECT_EQ(captured_rows(CLIENT_LEFT + b.x, CLIENT_TOP + b.y, b.width + 1, 21),
-                  screen_rows(10, 30, b.width + 1, 21));
+        const int left = CLIENT_LEFT + b.x;
+        const int top = CLIENT_TOP + b.y;
+        EXPECT_EQ(captured_rows(left, top, left + b.width, top + 20), screen_rows(10, 30, 10 + b.width, 50));
     }
 }
 
@@ -293,7 +291,7 @@ TEST_F(editor_test, the_arrow_and_save_buttons_leave_the_grid_to_their_actions)
     // edge, two face pixels and the well's dark edge.
     std::string left_of_row_0;
     for (int y = 0; y < 11; ++y)
-        left_of_row_0 += std::string(51, '0') + "F778\n";
+        left_of_row_0 += std::string(51, '0') + "f778\n";
     for (const button_case& c : cases) {
         SCOPED_TRACE(c.name);
         start_machine();
@@ -301,7 +299,7 @@ TEST_F(editor_test, the_arrow_and_save_buttons_leave_the_grid_to_their_actions)
         finish();
         run_captured();
         EXPECT_EQ(grid_text(), grid_with({})) << "a blank picture stays blank";
-        EXPECT_EQ(captured_rows(249, CLIENT_TOP, 55, 11), left_of_row_0);
+        EXPECT_EQ(captured_rows(249, CLIENT_TOP, 303, CLIENT_TOP + 10), left_of_row_0);
         for (int row = 0; row < GRID_SIZE; ++row)
             for (int column = 0; column < GRID_SIZE; ++column)
                 EXPECT_EQ(captured_cell(column, row), RAISED_7) << "cell " << column << "," << row;
@@ -441,14 +439,14 @@ TEST_F(editor_test, pressing_the_mode_in_force_changes_nothing)
 {
     finish();
     run_captured();
-    const std::string untouched = captured_rows(CLIENT_LEFT, CLIENT_TOP, 176, 239);
+    const std::string untouched = captured_rows(CLIENT_LEFT, CLIENT_TOP, CLIENT_LEFT + 175, CLIENT_TOP + 238);
 
     start_machine();
     click(CURSOR_BUTTON);
     finish();
     run_captured();
     EXPECT_EQ(grid_text(), grid_with({}));
-    EXPECT_EQ(captured_rows(CLIENT_LEFT, CLIENT_TOP, 176, 239), untouched);
+    EXPECT_EQ(captured_rows(CLIENT_LEFT, CLIENT_TOP, CLIENT_LEFT + 175, CLIENT_TOP + 238), untouched);
 
     start_machine();
     click(MASK_BUTTON);
@@ -518,7 +516,7 @@ TEST_F(editor_test, only_the_dialogs_controls_respond_while_it_runs)
     make_window_list_empty();
     window_rec* strip = create_window(0, 0, 639, 25, 9, "Pointsmith Ver 0.00 by Tarnwell");
     const point strip_close_box = {12, 12};
-    const std::string strip_before = screen_rows(0, 0, 640, 26);
+    const std::string strip_before = screen_rows(0, 0, 639, 25);
 
     press(strip_close_box);
     release(strip_close_box);
@@ -528,7 +526,7 @@ TEST_F(editor_test, only_the_dialogs_controls_respond_while_it_runs)
 
     EXPECT_EQ(grid_text(), grid_with({{{3, 2}, 'O'}})) << "the strip's close box did not end the editor";
     EXPECT_EQ(strip->controls->pressed, 0) << "the strip's controls are not polled";
-    EXPECT_EQ(screen_rows(0, 0, 640, 26), strip_before) << "nor redrawn";
+    EXPECT_EQ(screen_rows(0, 0, 639, 25), strip_before) << "nor redrawn";
     EXPECT_EQ(current_window, strip);
 
     heap_free(strip->controls);
@@ -579,7 +577,7 @@ TEST_F(editor_test, the_screen_under_the_dialog_is_restored_when_it_ends)
         set_fill_style(FILL_SOLID, band + 1);
         bar(290, 90 + band * 25, 500, 90 + band * 25 + 24);
     }
-    const std::string before = screen_rows(290, 90, 211, 300);
+    const std::string before = screen_rows(290, 90, 500, 389);
     window_rec previous{};
     current_window = &previous;
 
@@ -588,7 +586,7 @@ TEST_F(editor_test, the_screen_under_the_dialog_is_restored_when_it_ends)
     finish();
     open_editor_dialog();
 
-    EXPECT_EQ(screen_rows(290, 90, 211, 300), before);
+    EXPECT_EQ(screen_rows(290, 90, 500, 389), before);
     EXPECT_EQ(current_window, &previous);
     EXPECT_EQ(grid_text(), grid_with({{{2, 1}, 'O'}})) << "the picture outlives the dialog";
     EXPECT_EQ(mouse_driver_visibility(), 0);

@@ -16,10 +16,13 @@
 #include "machine/graphics.h"
 #include "headless.h"
 #include "machine.h"
-#include "screen_rows.h"
+#include "tests/support/screen.h"
 #include "video.h"
 
 namespace {
+
+using test_support::rows;
+using test_support::screen_rows;
 
 constexpr std::size_t driver_image_bytes = 86;
 
@@ -363,6 +366,29 @@ TEST_F(line_test, end_points_included_horizontal_vertical_diagonal) {
                                        }));
 }
 
+// Where the ideal line passes exactly half-way between two pixels, the
+// pixel away from the start is taken: a line and its reverse differ there.
+TEST_F(line_test, exact_halves_round_away_from_the_start) {
+    struct half_case {
+        const char* name;
+        int x1, y1, x2, y2;
+        std::string expected;  // columns 0 to 4, rows 0 to 4
+    };
+    const half_case cases[] = {
+        {"shallow, forwards", 0, 0, 4, 1, rows({"ff000", "00fff", "00000", "00000", "00000"})},
+        {"shallow, backwards", 4, 1, 0, 0, rows({"fff00", "000ff", "00000", "00000", "00000"})},
+        {"steep, forwards", 0, 0, 1, 4, rows({"f0000", "f0000", "0f000", "0f000", "0f000"})},
+        {"steep, backwards", 1, 4, 0, 0, rows({"f0000", "f0000", "f0000", "0f000", "0f000"})},
+        {"thirds, to the nearest pixel", 0, 0, 2, 3, rows({"f0000", "0f000", "0f000", "00f00", "00000"})},
+    };
+    set_colour(15);
+    for (const half_case& c : cases) {
+        video().pixels.fill(0);
+        line(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(screen_rows(0, 0, 4, 4), c.expected) << c.name;
+    }
+}
+
 // The pixels of a line seen against the ideal line: one pixel for every
 // step of the longer axis, each within half a pixel of the ideal, the end
 // points included, and nothing else on screen.
@@ -433,10 +459,7 @@ TEST_F(line_test, any_line_stays_on_the_ideal_line_and_clips_at_every_edge) {
 
 using image_test = open_screen;
 
-void paint_pattern() {
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) video_plot(x, y, (x * 3 + y * 5) % 16);
-}
+using test_support::paint_pattern;
 
 TEST_F(image_test, size_is_never_zero_and_ignores_corner_order) {
     EXPECT_GT(image_size(0, 0, 0, 0), 1u);

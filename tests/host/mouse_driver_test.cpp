@@ -14,6 +14,7 @@
 #include "input.h"
 #include "machine.h"
 #include "mouse_driver.h"
+#include "tests/support/screen.h"
 #include "video.h"
 
 namespace {
@@ -93,16 +94,8 @@ constexpr shape_words TEST_SHAPE = {
     0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x7FFE, 0x0180,
 };
 
-// The region's pixels as rows of hexadecimal digits.
-std::vector<std::string> region(int left, int top, int width, int height) {
-    std::vector<std::string> rows;
-    for (int y = top; y < top + height; ++y) {
-        std::string row;
-        for (int x = left; x < left + width; ++x) row += "0123456789ABCDEF"[video_pixel(x, y) & 15];
-        rows.push_back(row);
-    }
-    return rows;
-}
+using test_support::rows;
+using test_support::screen_rows;
 
 class MouseDriverTest : public ::testing::Test {
 protected:
@@ -227,15 +220,14 @@ TEST_F(MouseDriverTest, DrawingUnderAVisiblePointerIsDamagedByTheNextMove) {
         for (int x = 8; x <= 13; ++x) video_plot(x, y, 14);
     input_push_move(200, 200);
     call(3);
-    const std::vector<std::string> expected = {
-        "EEEEEE",
-        "EEEEEE",
-        "EE1111",
-        "EE1111",
-        "EE1111",
-        "EE1111",
-    };
-    EXPECT_EQ(region(8, 8, 6, 6), expected);
+    EXPECT_EQ(screen_rows(8, 8, 13, 13), rows({
+                                             "eeeeee",
+                                             "eeeeee",
+                                             "ee1111",
+                                             "ee1111",
+                                             "ee1111",
+                                             "ee1111",
+                                         }));
 }
 
 TEST_F(MouseDriverTest, DefiningThePointerCopiesTheShapeAtOnce) {
@@ -248,7 +240,7 @@ TEST_F(MouseDriverTest, DefiningThePointerCopiesTheShapeAtOnce) {
     mouse_driver_set(50, 60, 0);
     call(1);
     call(9, 1, 0, 0, buffer.data());
-    EXPECT_EQ(region(48, 60, 8, 1), std::vector<std::string>{"60000666"}) << "redrawn at once while visible";
+    EXPECT_EQ(screen_rows(48, 60, 55, 60), "60000666\n") << "redrawn at once while visible";
 
     buffer[0] = 0x00FF;
     buffer[16] = 0xFF00;
@@ -256,7 +248,7 @@ TEST_F(MouseDriverTest, DefiningThePointerCopiesTheShapeAtOnce) {
     EXPECT_EQ(mouse_driver_shape()[16], 0x0000);
     input_push_move(51, 60);
     call(3);
-    EXPECT_EQ(region(48, 60, 8, 1), std::vector<std::string>{"66000066"}) << "the caller's later change is ignored";
+    EXPECT_EQ(screen_rows(48, 60, 55, 60), "66000066\n") << "the caller's later change is ignored";
     EXPECT_EQ(mouse_driver_hot_x(), 1);
     EXPECT_EQ(mouse_driver_hot_y(), 0);
 
@@ -310,6 +302,40 @@ TEST_F(MouseDriverTest, ReadReportsButtonsAndClampedPosition) {
         EXPECT_EQ(read.bx, 5) << name;
         EXPECT_EQ(read.cx, c.expected_x) << name;
         EXPECT_EQ(read.dx, c.expected_y) << name;
+    }
+}
+
+// A move past an edge stops the pointer on the last pixel of the screen: the
+// driver's own position, and where it draws the pointer, before any read.
+TEST_F(MouseDriverTest, AMovePastAnEdgeStopsAtTheLastPixelAndDrawsThePointerThere) {
+    struct edge_case {
+        int width;
+        int height;
+        int x;
+        int y;
+        int expected_x;
+        int expected_y;
+    };
+    const edge_case cases[] = {
+        {640, 480, 640, 240, 639, 240}, {640, 480, 5000, 479, 639, 479}, {640, 480, 300, 480, 300, 479},
+        {640, 480, -1, -7, 0, 0},       {640, 400, 700, 400, 639, 399}, {640, 475, 639, 475, 639, 474},
+    };
+    for (const edge_case& c : cases) {
+        machine_reset();
+        set_mode(c.width, c.height);
+        const std::vector<std::uint8_t> background = screen();
+        call(0);
+        call(9, 0, 0, 0, TEST_SHAPE.data());
+        call(1);
+        input_push_move(c.x, c.y);
+        call(0x55);  // any call into the driver applies the move; this one reads nothing
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " (" +
+                                 std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+        EXPECT_EQ(mouse_driver_x(), c.expected_x) << name;
+        EXPECT_EQ(mouse_driver_y(), c.expected_y) << name;
+        EXPECT_EQ(first_difference(screen(), compose(background, c.width, c.height, c.expected_x, c.expected_y,
+                                                     TEST_SHAPE), c.width), "")
+            << name << ": the pointer drawn at the last pixel";
     }
 }
 

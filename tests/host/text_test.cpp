@@ -11,10 +11,13 @@
 
 #include "machine/graphics.h"
 #include "font/font.h"
-#include "screen_rows.h"
+#include "tests/support/screen.h"
 #include "video.h"
 
 namespace {
+
+using test_support::rows;
+using test_support::screen_rows;
 
 // The box drawn for anything the font cannot show, as the text rows of an
 // 8-pixel cell; a 16-pixel box has the same rows, 16 wide.

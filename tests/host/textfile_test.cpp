@@ -176,9 +176,7 @@ TEST_F(TextFileTest, ATargetThatIsNotARegularFileIsRefused) {
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(TextFileTest, ADirectoryThatCannotTakeANewFileIsRefused) {
-    write_bytes(target, OLD_CONTENTS);
-    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+TEST_F(TextFileTest, ANewFileInADirectoryThatCannotTakeOneIsRefused) {
     ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
     const int status = in_child([&] {
         if (::geteuid() == 0 && ::setuid(NOBODY) != 0) return 2;
@@ -186,44 +184,269 @@ TEST_F(TextFileTest, ADirectoryThatCannotTakeANewFileIsRefused) {
         return 0;
     });
     EXPECT_EQ(status, 0) << "2: could not drop privileges, 3: the file was opened";
-    EXPECT_EQ(read_bytes(target), OLD_CONTENTS);
+    EXPECT_TRUE(entries().empty());
+}
+
+// Saves "new\n" to `name` in a child process that runs as nobody when the
+// test runs as root; the child's status says how far it got.
+int save_as_nobody(const std::string& name) {
+    return in_child([&] {
+        if (::geteuid() == 0 && ::setuid(NOBODY) != 0) return 2;
+        text_file* file = text_file_create(name.c_str());
+        if (file == nullptr) return 3;
+        text_file_printf(file, "new\n");
+        if (text_file_commit(file) != 0) return 4;
+        return 0;
+    });
+}
+
+TEST_F(TextFileTest, AWritableFileInADirectoryThatCannotTakeANewFileIsWrittenInPlace) {
+    write_bytes(target, OLD_CONTENTS);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
+    EXPECT_EQ(save_as_nobody(target), 0) << "2: could not drop privileges, 3: refused, 4: the commit failed";
+    EXPECT_EQ(read_bytes(target), "new\r\n");
+    EXPECT_EQ(mode_of(target), 0666u);
     EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"});
 }
 
-TEST_F(TextFileTest, AWriteThatFailsPartWayLeavesTheOldFile) {
+TEST_F(TextFileTest, ALinkToAWritableFileInADirectoryThatCannotTakeANewFileWritesThatFile) {
+    const std::string locked = directory + "/locked";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    const std::string real = locked + "/real.c";
+    write_bytes(real, OLD_CONTENTS);
+    ASSERT_EQ(::chmod(real.c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("locked/real.c", target.c_str()), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+    EXPECT_EQ(save_as_nobody(target), 0) << "2: could not drop privileges, 3: refused, 4: the commit failed";
+    EXPECT_EQ(read_bytes(real), "new\r\n");
+    struct stat link {};
+    ASSERT_EQ(::lstat(target.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ::unlink(real.c_str());
+    EXPECT_EQ(::rmdir(locked.c_str()), 0) << "nothing else was left in the locked directory";
+}
+
+TEST_F(TextFileTest, ADanglingLinkCreatesTheFileItNames) {
+    ASSERT_EQ(::symlink("made.c", target.c_str()), 0);
+    text_file* file = text_file_create(target.c_str());
+    ASSERT_NE(file, nullptr);
+    text_file_printf(file, "new\n");
+    ASSERT_EQ(text_file_commit(file), 0);
+    struct stat link {};
+    ASSERT_EQ(::lstat(target.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link is not replaced by a plain file";
+    EXPECT_EQ(read_bytes(directory + "/made.c"), "new\r\n");
+    std::vector<std::string> names = entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"made.c", "ptr_shp.c"}));
+}
+
+TEST_F(TextFileTest, AChainOfLinksIsFollowedAndALoopIsRefused) {
+    write_bytes(directory + "/end.c", OLD_CONTENTS);
+    ASSERT_EQ(::symlink("end.c", (directory + "/middle").c_str()), 0);
+    ASSERT_EQ(::symlink(("./" + std::string("middle")).c_str(), target.c_str()), 0);
+    text_file* file = text_file_create(target.c_str());
+    ASSERT_NE(file, nullptr);
+    text_file_printf(file, "new\n");
+    ASSERT_EQ(text_file_commit(file), 0);
+    EXPECT_EQ(read_bytes(directory + "/end.c"), "new\r\n");
+
+    const std::string loop_a = directory + "/loop_a";
+    ASSERT_EQ(::symlink("loop_b", loop_a.c_str()), 0);
+    ASSERT_EQ(::symlink("loop_a", (directory + "/loop_b").c_str()), 0);
+    EXPECT_EQ(text_file_create(loop_a.c_str()), nullptr);
+}
+
+TEST_F(TextFileTest, HardLinksKeepSharingTheNewText) {
     write_bytes(target, OLD_CONTENTS);
-    const int status = in_child([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    const std::string other = directory + "/other_name.c";
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    text_file* file = text_file_create(target.c_str());
+    ASSERT_NE(file, nullptr);
+    text_file_printf(file, "new\n");
+    ASSERT_EQ(text_file_commit(file), 0);
+    EXPECT_EQ(read_bytes(target), "new\r\n");
+    EXPECT_EQ(read_bytes(other), "new\r\n") << "the other name sees the new text";
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_nlink, 2u);
+    std::vector<std::string> names = entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other_name.c", "ptr_shp.c"}));
+}
+
+TEST_F(TextFileTest, NoSetUserOrGroupIdBitSurvivesASave) {
+    struct mode_case {
+        const char* name;
+        bool hard_linked;  // written in place
+        mode_t before;
+        mode_t after;
+    };
+    const mode_case cases[] = {
+        {"set-user-ID, replaced", false, 04755, 0755},
+        {"set-group-ID, replaced", false, 02775, 0775},
+        {"both and sticky, replaced", false, 07644, 01644},
+        {"set-user-ID, in place", true, 04755, 0755},
+        {"both, in place", true, 06664, 0664},
+    };
+    const std::string other = directory + "/other_name.c";
+    for (const mode_case& c : cases) {
+        ::unlink(other.c_str());
+        write_bytes(target, OLD_CONTENTS);
+        ASSERT_EQ(::chmod(target.c_str(), c.before), 0) << c.name;
+        if (c.hard_linked) {
+            ASSERT_EQ(::link(target.c_str(), other.c_str()), 0) << c.name;
+        }
         text_file* file = text_file_create(target.c_str());
+        ASSERT_NE(file, nullptr) << c.name;
+        text_file_printf(file, "new\n");
+        ASSERT_EQ(text_file_commit(file), 0) << c.name;
+        EXPECT_EQ(read_bytes(target), "new\r\n") << c.name;
+        EXPECT_EQ(mode_of(target), c.after) << c.name;
+    }
+}
+
+TEST_F(TextFileTest, AReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a privileged writer can save another user's file by rename";
+    write_bytes(target, OLD_CONTENTS);
+    ASSERT_EQ(::chown(target.c_str(), NOBODY, NOBODY), 0);
+    text_file* file = text_file_create(target.c_str());
+    ASSERT_NE(file, nullptr);
+    text_file_printf(file, "new\n");
+    ASSERT_EQ(text_file_commit(file), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, NOBODY);
+    EXPECT_EQ(status.st_gid, NOBODY);
+    EXPECT_EQ(read_bytes(target), "new\r\n");
+}
+
+TEST_F(TextFileTest, AnotherUsersWritableFileIsWrittenInPlaceAndKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user to own the file";
+    write_bytes(target, OLD_CONTENTS);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    EXPECT_EQ(save_as_nobody(target), 0) << "2: could not drop privileges, 3: refused, 4: the commit failed";
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(read_bytes(target), "new\r\n");
+    EXPECT_EQ(after.st_uid, before.st_uid) << "a rename would have given the file to its writer";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"});
+}
+
+// Writes 36 rows of 35 bytes (1,260 bytes) under a file-size limit of
+// `limit_bytes`, with the signal of that limit at its default (ending the
+// process), as a program finds it.
+int save_rows_under_limit(const std::string& name, rlim_t limit_bytes, bool as_nobody) {
+    return in_child([&] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (as_nobody && ::geteuid() == 0 && ::setuid(NOBODY) != 0) return 2;
+        const rlimit limit{limit_bytes, limit_bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        text_file* file = text_file_create(name.c_str());
         if (file == nullptr) return 3;
         for (int row = 0; row < 36; ++row) text_file_printf(file, "\t0x%04x,\t\t\t/* %s */\n", row, "0000000000000000");
         if (text_file_commit(file) != -1) return 4;
+        if (::signal(SIGXFSZ, SIG_DFL) != SIG_DFL) return 5;
         return 0;
     });
-    EXPECT_EQ(status, 0) << "2: no limit, 3: not opened, 4: the commit reported success";
-    EXPECT_EQ(read_bytes(target), OLD_CONTENTS);
-    EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"});
 }
 
-TEST_F(TextFileTest, AnErrorSticksUntilTheCommitReportsIt) {
-    write_bytes(target, OLD_CONTENTS);
-    const int status = in_child([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{10, 10};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+TEST_F(TextFileTest, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
+    struct limit_case {
+        const char* name;
+        rlim_t limit_bytes;
+        bool in_place;  // the directory cannot take a new file
+        std::string old;
+    };
+    const std::string long_old(2000, 'o');
+    const limit_case cases[] = {
+        {"replaced, limit below the old size", 10, false, OLD_CONTENTS},
+        {"replaced, limit between old and new size", 100, false, OLD_CONTENTS},
+        {"in place, limit below the old size", 10, true, OLD_CONTENTS},
+        {"in place, limit between old and new size", 100, true, OLD_CONTENTS},
+        {"in place, an old file longer than the new one", 100, true, long_old},
+    };
+    for (const limit_case& c : cases) {
+        ::chmod(directory.c_str(), 0700);
+        write_bytes(target, c.old);
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+        if (c.in_place) {
+            ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
+        }
+        EXPECT_EQ(save_rows_under_limit(target, c.limit_bytes, c.in_place), 0)
+            << c.name << " (-1: the process was killed, 3: not opened, 4: the commit reported success, "
+            << "5: the signal's disposition was not given back)";
+        EXPECT_EQ(read_bytes(target), c.old) << c.name;
+        EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"}) << c.name;
+    }
+}
+
+TEST_F(TextFileTest, AStaleTemporaryFileIsRemovedAndNeverFollowed) {
+    const std::string temporary = directory + "/.ptr_shp.c.tmp";
+    const std::string victim = directory + "/victim.c";
+    struct stale_case {
+        const char* name;
+        void (*plant)(const std::string& temporary, const std::string& victim);
+    };
+    const stale_case cases[] = {
+        {"a partial file", [](const std::string& t, const std::string&) { write_bytes(t, "unsigned int mou"); }},
+        {"a link to another file", [](const std::string& t, const std::string&) {
+             static_cast<void>(::symlink("victim.c", t.c_str()));
+         }},
+        {"a dangling link", [](const std::string& t, const std::string&) {
+             static_cast<void>(::symlink("nowhere/else.c", t.c_str()));
+         }},
+    };
+    for (const stale_case& c : cases) {
+        write_bytes(victim, OLD_CONTENTS);
+        c.plant(temporary, victim);
         text_file* file = text_file_create(target.c_str());
-        if (file == nullptr) return 3;
-        const std::string big(10000, 'b');
-        if (text_file_printf(file, "%s\n", big.c_str()) >= 0) return 4;
-        if (text_file_printf(file, "short\n") >= 0) return 5;
-        if (text_file_commit(file) != -1) return 6;
-        return 0;
-    });
-    EXPECT_EQ(status, 0) << "4: the big write, 5: a later write, 6: the commit reported success";
-    EXPECT_EQ(read_bytes(target), OLD_CONTENTS);
-    EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"});
+        ASSERT_NE(file, nullptr) << c.name;
+        text_file_printf(file, "new\n");
+        ASSERT_EQ(text_file_commit(file), 0) << c.name;
+        EXPECT_EQ(read_bytes(target), "new\r\n") << c.name;
+        EXPECT_EQ(read_bytes(victim), OLD_CONTENTS) << c.name << ": the link was not followed";
+        std::vector<std::string> names = entries();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"ptr_shp.c", "victim.c"})) << c.name;
+    }
+}
+
+TEST_F(TextFileTest, SavesKilledPartWayLeaveAtMostOneTemporaryFile) {
+    const std::string text = "\t0x0000,\t\t\t/* 0000000000000000 */\n";
+    int most_left = 0;
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;) {
+                text_file* file = text_file_create(target.c_str());
+                if (file == nullptr) ::_exit(3);
+                for (int row = 0; row < 36; ++row) text_file_printf(file, "%s", text.c_str());
+                text_file_commit(file);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(1000 + run * 700));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "run " << run << ": the saving child ended by itself";
+        const int left = static_cast<int>(entries().size()) - 1;
+        most_left = std::max(most_left, left);
+        EXPECT_LE(left, 1) << "run " << run;
+        const std::string now = read_bytes(target);
+        EXPECT_TRUE(now.empty() || now.size() == 36 * (text.size() + 1)) << "run " << run << ": " << now.size()
+                                                                          << " bytes, a partial file in place";
+    }
+    text_file* file = text_file_create(target.c_str());
+    ASSERT_NE(file, nullptr);
+    text_file_printf(file, "new\n");
+    ASSERT_EQ(text_file_commit(file), 0);
+    EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"}) << "the next save removes what was left";
 }
 
 TEST_F(TextFileTest, NullRecordsAreRefused) {

@@ -10,6 +10,7 @@
 
 #include "machine.h"
 #include "mouse_driver.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -17,21 +18,9 @@ constexpr int LEFT = 1;
 constexpr int RIGHT = 2;
 constexpr int MIDDLE = 4;
 
-using picture = std::array<const char*, 16>;
-
-// The pictures as drawn: '.' transparent, '#' black, 'O' white.
-constexpr picture HAND_PICTURE = {
-    "...####.........", "...#OO#.........", "...#OO#.........", "...#OO#.........",
-    "...#OO####......", "...#OO#OO####...", ".###OO#OO#OO###.", "##O#OO#OO#OO#O#.",
-    "#OO#OO#OO#OO#O#.", "#OO#OOOOOOOOOO#.", "#OOOOOOOOOOOOO#.", "#OOOOOOOOOOOOO#.",
-    "##OOOOOOOOOOOO#.", ".##OOOOOOOOOO##.", "..##OOOOOOOO##..", "...##########...",
-};
-constexpr picture PRESS_PICTURE = {
-    ".###............", ".#O##...........", ".#OO##..........", "..#OO#####......",
-    "...#OO#OO####...", "...#OO#OO#OO###.", ".###OO#OO#OO#O#.", "##O#OO#OO#OO#O#.",
-    "#OO#OO#OO#OO#O#.", "#OO#OOOOOOOOOO#.", "#OOOOOOOOOOOOO#.", "#OOOOOOOOOOOOO#.",
-    "##OOOOOOOOOOOO#.", ".##OOOOOOOOOO##.", "..#OOOOOOOOOO#..", "..############..",
-};
+using picture = test_support::pointer_picture;
+using test_support::HAND_PICTURE;
+using test_support::PRESS_PICTURE;
 
 // The picture row that a shape's mask and cursor words spell.
 std::string row_of(const pointer_shape& shape, int row) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "heap_control.h"
+#include "tests/support/pictures.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
@@ -42,20 +43,7 @@ TEST_F(WindowTest, TitleStripGetsFaceTitleBarAndCloseBoxButNoWell) {
     EXPECT_EQ(window_list.head, strip);
     EXPECT_EQ(window_list.tail_slot, &strip->next);
 
-    // Left end: face edge, title bar (sunken, face colour while inactive),
-    // close box over it; rows 23 and 24 keep the face colour, no well.
-    std::vector<std::string> left = {repeat('f', 24), "f" + repeat('7', 23), "f" + repeat('7', 23),
-                                     "f77" + repeat('8', 21), "f778" + repeat('7', 20),
-                                     "f7787" + repeat('f', 16) + "777"};
-    for (int y = 6; y <= 19; ++y) left.push_back("f7787f" + repeat('7', 14) + "8777");
-    left.push_back("f7787f" + repeat('8', 15) + "777");
-    left.push_back("f778" + repeat('7', 20));
-    left.push_back("f778" + repeat('f', 20));
-    left.push_back("f" + repeat('7', 23));
-    left.push_back("f" + repeat('7', 23));
-    left.push_back("f" + repeat('8', 23));
-    left.push_back(repeat('1', 24));
-    EXPECT_EQ(screen_rows(0, 0, 23, 26), rows(left));
+    EXPECT_EQ(screen_rows(0, 0, 23, 26), test_support::title_strip_left_end('1'));
 
     std::vector<std::string> right = {"fffffff", "7777778", "7777778", "8888778"};
     for (int y = 4; y <= 21; ++y) right.push_back("777f778");

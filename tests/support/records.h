@@ -1,9 +1,6 @@
-// Helpers shared by the toolkit and app tests: the screen as text rows, a
-// fresh graphics screen, freeing the toolkit's records, and running a fatal
-// path in a child process.
+// The toolkit's records given back behind a test, and the fatal ends run in
+// a child process.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,13 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "machine/graphics.h"
 #include "machine/memory.h"
 #include "toolkit/control.h"
 #include "toolkit/window.h"
-#include "video.h"
 
 namespace test_support {
 
@@ -27,68 +21,9 @@ inline constexpr const char* OUT_OF_MEMORY_MESSAGE =
     "\x83\x81\x83\x82\x83\x8a\x82\xcc\x8a\x6d\x95\xdb\x82\xaa\x82\xc5\x82\xab\x82\xdc"
     "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42\n";
 
-inline char colour_digit(int colour) { return colour < 0 ? '-' : "0123456789abcdef"[colour & 15]; }
-
-// The pixels from (left, top) to (right, bottom) inclusive, one row of hex
-// digits per screen row, rows joined by line feeds so a failure reads as a
-// diff.
-inline std::string screen_rows(int left, int top, int right, int bottom) {
-    std::string text;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) text += colour_digit(video_pixel(x, y));
-        text += '\n';
-    }
-    return text;
-}
-
-inline std::string rows(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + '\n';
-    return text;
-}
-
-inline std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
-
-inline void fill_screen(int colour) {
-    set_fill_style(FILL_SOLID, colour);
-    bar(0, 0, 639, 479);
-}
-
-// A background in which neighbouring pixels differ, so that a band put back
-// one pixel off shows.
-inline void paint_pattern() {
-    for (int y = 0; y < video().height; ++y)
-        for (int x = 0; x < video().width; ++x) video_plot(x, y, (x * 3 + y * 5) % 16);
-}
-
-inline std::vector<int> snapshot() {
-    std::vector<int> pixels;
-    for (int y = 0; y < video().height; ++y)
-        for (int x = 0; x < video().width; ++x) pixels.push_back(video_pixel(x, y));
-    return pixels;
-}
-
-// Pixels of the rectangle that differ between two snapshots, described.
-inline std::string differences(const std::vector<int>& before, const std::vector<int>& after,
-                               int left, int top, int right, int bottom) {
-    std::string text;
-    int count = 0;
-    const int width = video().width;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            const auto i = static_cast<std::size_t>(y * width + x);
-            if (before[i] == after[i]) continue;
-            if (++count <= 8)
-                text += "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
-                        std::to_string(before[i]) + "->" + std::to_string(after[i]) + " ";
-        }
-    }
-    if (count > 8) text += "... " + std::to_string(count) + " pixels in all";
-    return text;
-}
-
-// Frees the records that the toolkit took from the heap, so that the leak
-// checker sees none behind a test.
+// Window and control records live until the program ends; behind a test
+// they are given back, every window listed and the last dialog, so that the
+// leak checker sees none, and the toolkit's globals are back at their start.
 inline void free_controls(control_rec* control) {
     while (control != nullptr) {
         control_rec* next = control->next;
