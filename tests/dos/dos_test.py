@@ -342,6 +342,28 @@ def case_save_safety(args):
             shutil.rmtree(cd, ignore_errors=True)
 
 
+def case_no_driver(args):
+    """With no mouse driver installed (the INT 33h vector empty), the program
+    still comes up, its mouse calls do nothing (a click changes nothing), and
+    Esc ends it with errorlevel 0."""
+    def prepare(workdir):
+        shutil.copy(args.no_mouse_com, os.path.join(workdir, "NOMOUSE.COM"))
+    with XServer(1280, 1024) as dx:
+        dos = DosEditor(dx, args.com, [], 0, prepare=prepare, command="NOMOUSE.COM\nPOINTSMV.COM")
+        try:
+            dos.held_click(*editor_test.cell_middle(3, 3))
+            time.sleep(1.0)
+            dos.expect_grid("a click with no mouse driver", seconds=1.0)
+            screen = dos.screenshot()
+            check(editor_test.pointer_rows(screen, *PARK, (4, 1)) != editor_test.HAND,
+                  "the hand pointer is drawn with no mouse driver installed")
+            dos.key("Escape")
+            status = dos.program.wait_exit(10)
+            check(status == 0, f"Esc with no mouse driver: expected errorlevel 0, got {status}")
+        finally:
+            dos.close()
+
+
 def case_routines(args):
     """The DOS machine's own routines (bars, lines, text, images, clipping)
     draw the same script of calls as the Linux machine, pixel for pixel."""
@@ -380,7 +402,7 @@ def case_routines(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "routines"])
+    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "no_driver", "routines"])
     parser.add_argument("--dosbox", default="dosbox")
     parser.add_argument("--com", required=True)
     parser.add_argument("--linux")
@@ -388,6 +410,7 @@ def main():
     parser.add_argument("--how", choices=["close_box", "esc"], default="esc")
     parser.add_argument("--build-shape")
     parser.add_argument("--draw-com")
+    parser.add_argument("--no-mouse-com")
     parser.add_argument("--draw-linux")
     args = parser.parse_args()
     globals()[f"case_{args.case}"](args)
