@@ -54,7 +54,7 @@ def compare_screens(label, want, got, want_name, got_name):
 class DosEditor(Editor):
     """POINTSMV.COM in DOSBox, with a fresh folder as drive C, driven as Editor drives the Linux build."""
 
-    def __init__(self, server, com, args, scheme, prepare=None, command=None, extra_mounts=()):
+    def __init__(self, server, com, args, scheme, prepare=None, command=None, extra_mounts=(), cycles="auto"):
         self.server = server
         self.scheme = scheme
         self.workdir = tempfile.mkdtemp(prefix="pointsmith_dos_")
@@ -68,7 +68,8 @@ class DosEditor(Editor):
         # pointer before the test does.
         server.xdotool("mousemove", 1279, 1023)
         line = command or " ".join(["POINTSMV.COM", *args])
-        self.program = DosBox(server, self.workdir, line, ready=self._ready, extra_mounts=extra_mounts)
+        self.program = DosBox(server, self.workdir, line, ready=self._ready, extra_mounts=extra_mounts,
+                              cycles=cycles)
 
     def _ready(self, box, seconds):
         self.program = box
