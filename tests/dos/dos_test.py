@@ -269,7 +269,8 @@ def case_export(args):
 
 
 def case_end(args):
-    """The close box, or Esc, ends the program and returns to DOS with errorlevel 0."""
+    """The close box, or Esc (after other keys, Ctrl+C among them, that change
+    nothing), ends the program and returns to DOS with errorlevel 0."""
     with XServer(1280, 1024) as dx:
         dos = DosEditor(dx, args.com, [], 0)
         try:
@@ -279,6 +280,11 @@ def case_end(args):
                 x, y, w, h = CLOSE_BOX
                 dos.held_click(x + w // 2, y + h // 2)
             else:
+                # Ctrl+C is read and dropped like any other key.
+                dos.key("a", "ctrl+c", "Return")
+                check(dos.program.wait_exit(0.5) is None, "keys other than Esc (Ctrl+C among them) ended the program")
+                dos.paint([(6, 6)])
+                dos.expect_grid("a painted cell after Ctrl+C")
                 dos.key("Escape")
             status = dos.program.wait_exit(10)
             check(status == 0, f"{args.how}: expected DOSBox back at the prompt with errorlevel 0, got {status}")
