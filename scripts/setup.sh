@@ -2,7 +2,8 @@
 # Installs what building, running and testing Pointsmith need on Debian 12:
 # the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
 # and its converter, GoogleTest, Xvfb with xdotool for the window tests, and
-# for the DOS build the 32-bit C library headers (g++ -m16) and DOSBox.
+# for the DOS build the 32-bit C library headers (g++ -m16), DOSBox, and
+# mtools for the floppy images of its tests.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,7 @@ packages=(
   xfonts-shinonome pcf2bdf
   libgtest-dev
   xvfb xdotool x11-apps x11-utils imagemagick python3
-  g++-multilib dosbox
+  g++-multilib dosbox mtools
 )
 
 missing=()

@@ -349,6 +349,74 @@ def case_save_safety(args):
             shutil.rmtree(cd, ignore_errors=True)
 
 
+def floppy(path, files, read_only=(), fill=False):
+    """A 1.44 MB FAT floppy image holding `files`; `fill` takes every free
+    cluster with a filler file, so that the disk has no room left."""
+    def mtools(*argv, data=None):
+        return subprocess.run(list(argv), input=data, capture_output=True, check=True, timeout=30).stdout
+    mtools("mformat", "-C", "-i", path, "-f", "1440", "::")
+    for name, data in files.items():
+        source = path + ".file"
+        with open(source, "wb") as f:
+            f.write(data)
+        mtools("mcopy", "-i", path, source, "::" + name)
+        os.remove(source)
+    for name in read_only:
+        mtools("mattrib", "-i", path, "+r", "::" + name)
+    if fill:
+        listing = mtools("mdir", "-i", path, "::").decode()
+        free = int("".join(listing.strip().splitlines()[-1].split("bytes free")[0].split()))
+        mtools("mcopy", "-i", path, "-", "::FILL.BIN", data=b"\0" * free)
+        listing = mtools("mdir", "-i", path, "::").decode()
+        if not listing.strip().endswith("0 bytes free"):
+            raise AssertionError(f"the filler left room on the floppy:\n{listing}")
+
+
+def floppy_files(path):
+    """{name: bytes} of every file on the image."""
+    names = subprocess.run(["mdir", "-b", "-i", path, "::"], capture_output=True, text=True, check=True,
+                           timeout=30).stdout.split()
+    found = {}
+    for name in names:
+        name = name.split("/")[-1]
+        found[name] = subprocess.run(["mtype", "-i", path, "::" + name], capture_output=True, check=True,
+                                     timeout=30).stdout
+    return found
+
+
+def case_save_refused(args):
+    """On a full floppy, and with a read-only PTR_SHP.C, a save keeps the old
+    file as it was and leaves nothing else behind; the editor goes on and
+    Esc ends it with errorlevel 0."""
+    old = b"old export\r\n"
+    cases = [("a full disk", dict(fill=True)), ("a read-only PTR_SHP.C", dict(read_only=[EXPORT]))]
+    with XServer(1280, 1024) as dx:
+        for label, options in cases:
+            work = tempfile.mkdtemp(prefix="pointsmith_floppy_")
+            image = os.path.join(work, "floppy.img")
+            try:
+                floppy(image, {EXPORT: old}, **options)
+                before = floppy_files(image)
+                dos = DosEditor(dx, args.com, [], 0, command="imgmount a \"%s\" -t floppy\na:\nC:\\POINTSMV.COM\nc:"
+                                % image)
+                try:
+                    dos.paint([(4, 4)])
+                    dos.expect_grid(f"{label}: painted")
+                    dos.button("save")
+                    dos.paint([(5, 5)])
+                    dos.expect_grid(f"{label}: painting after the refused save")
+                    dos.key("Escape")
+                    status = dos.program.wait_exit(10)
+                    check(status == 0, f"{label}: Esc after a refused save gave errorlevel {status}")
+                finally:
+                    dos.close()
+                after = floppy_files(image)
+                check(after == before, f"{label}: the floppy held {sorted(before)} with PTR_SHP.C {before.get(EXPORT)!r} "
+                      f"before the save, and {sorted(after)} with {after.get(EXPORT)!r} after it")
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+
+
 def case_no_driver(args):
     """With no mouse driver installed (the INT 33h vector empty), the program
     still comes up, its mouse calls do nothing (a click changes nothing), and
@@ -409,7 +477,7 @@ def case_routines(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "no_driver", "routines"])
+    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "save_refused", "no_driver", "routines"])
     parser.add_argument("--dosbox", default="dosbox")
     parser.add_argument("--com", required=True)
     parser.add_argument("--linux")
