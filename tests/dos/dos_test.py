@@ -441,12 +441,14 @@ def case_no_driver(args):
 
 def case_routines(args):
     """The DOS machine's own routines (bars, lines, text, images, clipping)
-    draw the same script of calls as the Linux machine, pixel for pixel."""
+    draw the same script of calls as the Linux machine, pixel for pixel, and
+    its formatted printing writes the same file."""
     work = tempfile.mkdtemp(prefix="pointsmith_draw_")
     try:
         shutil.copy(args.draw_com, os.path.join(work, "DRAW.COM"))
         linux_file = os.path.join(work, "linux.bin")
-        subprocess.run([args.draw_linux, linux_file], check=True, timeout=30)
+        linux_printed = os.path.join(work, "linux.txt")
+        subprocess.run([args.draw_linux, linux_file, linux_printed], check=True, timeout=30)
         with open(linux_file, "rb") as f:
             indices = f.read()
         if not check(len(indices) == 640 * 480, f"the Linux machine wrote {len(indices)} pixels"):
@@ -469,6 +471,21 @@ def case_routines(args):
                 width, height, rgb = box.window_rgb()
                 got = rgb_rows(Screen(width, height, rgb, 2, 0, 0))
         compare_screens("the drawing script", want, got, "Linux machine", "DOS machine")
+        with open(linux_printed, "rb") as f:
+            linux_text = f.read()
+        with open(os.path.join(work, "PRINTED.TXT"), "rb") as f:
+            dos_text = f.read()
+        check(dos_text == linux_text, f"the printing script: the DOS machine wrote\n{dos_text!r}\n"
+              f"the Linux machine\n{linux_text!r}")
+        # And both as C's printf has it, every line feed as CR LF.
+        expected = ("plain text\n" "%d|%d|%d|%i|%d\n" % (0, 42, -42, 2147483647, -2147483648) +
+                    "[%5d][%-5d][%05d][%05d][%2d]\n" % (42, -42, 42, -42, 12345) +
+                    "%u|%u|%x|%X|%04x|%8X|%-6x|\n" % (0, 4294967295, 0xBEEF, 0xBEEF, 0xA, 0xFFFF, 0x1F) +
+                    "%c%c%c|%3c|%-3c|\n" % ("D", "O", "S", "x", "y") +
+                    "%s|%10s|%-6s|%.3s|%s\n" % ("ptr_shp", "right", "left", "cut here", "") +
+                    "100% done\n\n\tend\n" + "\t0x%04x,\t\t\t/* %s */\n" % (0x7FFF, "0111111111111111"))
+        expected = expected.replace("\n", "\r\n").encode()
+        check(dos_text == expected, f"the printing script: the DOS machine wrote\n{dos_text!r}\nexpected\n{expected!r}")
         # The script must have drawn something everywhere it meant to.
         check(len({c for row in want for c in row}) >= 12, "the script drew fewer than 12 colours")
     finally:
