@@ -5,14 +5,16 @@ then utime + stime of the DOSBox process over 5 seconds (clock ticks of
 
     python3 bench/dos_idle.py build/dos/POINTSMV.COM [--runs 3] [--seconds 5]
 
-Each run is given at DOSBox's cycles=auto and cycles=max; beside them DOSBox
-waiting in its own PAUSE command, as the floor of what DOSBox costs while a
-DOS program waits."""
+Each run is given at DOSBox's cycles=auto and cycles=max. Beside them, on
+the same X server: an 18-byte program that sets the same graphics mode and
+does nothing but halt until a key comes (the floor: what DOSBox itself costs
+with a halted processor), and DOSBox waiting in its own PAUSE command."""
 
 import argparse
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -41,14 +43,38 @@ def program_run(server, com, cycles, seconds):
         editor.close()
 
 
-def pause_run(server, cycles, seconds):
-    work = tempfile.mkdtemp(prefix="pointsmith_bench_")
-    try:
-        with DosBox(server, work, "PAUSE", cycles=cycles) as box:
-            time.sleep(1.0)
-            return idle_ticks(box, seconds)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+HALT_SOURCE = """\
+    .code16
+    .globl _start
+_start:
+    movw $0x12, %ax
+    int $0x10
+1:  sti
+    hlt
+    movb $0x11, %ah
+    int $0x16
+    jz 1b
+    movw $0x4C00, %ax
+    int $0x21
+"""
+
+
+def build_halt(directory):
+    source, obj = os.path.join(directory, "halt.S"), os.path.join(directory, "halt.o")
+    with open(source, "w") as f:
+        f.write(HALT_SOURCE)
+    subprocess.run(["as", "--32", source, "-o", obj], check=True)
+    subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary", "-e", "_start", obj,
+                    "-o", os.path.join(directory, "HALT.COM")], check=True)
+    os.remove(source)
+    os.remove(obj)
+
+
+def command_run(server, directory, command, cycles, seconds):
+    server.xdotool("mousemove", 1279, 1023)
+    with DosBox(server, directory, command, cycles=cycles) as box:
+        time.sleep(1.0)
+        return idle_ticks(box, seconds)
 
 
 def main():
@@ -57,13 +83,21 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=5.0)
     args = parser.parse_args()
-    with XServer(1280, 1024) as server:
-        for cycles in ("auto", "max"):
-            program = [program_run(server, args.com, cycles, args.seconds) for _ in range(args.runs)]
-            pause = [pause_run(server, cycles, args.seconds) for _ in range(args.runs)]
-            print(f"cycles={cycles}: POINTSMV.COM waiting {statistics.median(program)} ticks in "
-                  f"{args.seconds:g} s (runs {program}); DOSBox in PAUSE {statistics.median(pause)} "
-                  f"(runs {pause})")
+    work = tempfile.mkdtemp(prefix="pointsmith_bench_")
+    try:
+        build_halt(work)
+        with XServer(1280, 1024) as server:
+            for cycles in ("auto", "max"):
+                program, halt, pause = [], [], []
+                for _ in range(args.runs):
+                    program.append(program_run(server, args.com, cycles, args.seconds))
+                    halt.append(command_run(server, work, "HALT.COM", cycles, args.seconds))
+                    pause.append(command_run(server, work, "PAUSE", cycles, args.seconds))
+                print(f"cycles={cycles}, ticks in {args.seconds:g} s: POINTSMV.COM waiting "
+                      f"{statistics.median(program)} (runs {program}); halting only {statistics.median(halt)} "
+                      f"(runs {halt}); DOSBox in PAUSE {statistics.median(pause)} (runs {pause})")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
