@@ -6,9 +6,10 @@ then utime + stime of the DOSBox process over 5 seconds (clock ticks of
     python3 bench/dos_idle.py build/dos/POINTSMV.COM [--runs 3] [--seconds 5]
 
 Each run is given at DOSBox's cycles=auto and cycles=max. Beside them, on
-the same X server: an 18-byte program that sets the same graphics mode and
-does nothing but halt until a key comes (the floor: what DOSBox itself costs
-with a halted processor), and DOSBox waiting in its own PAUSE command."""
+the same X server: two tiny programs that set the same graphics mode and
+wait for a key, one halting between looks (the floor: what DOSBox itself
+costs with a halted processor), one reading the mouse and the keyboard in a
+tight loop; and DOSBox waiting in its own PAUSE command."""
 
 import argparse
 import os
@@ -43,29 +44,33 @@ def program_run(server, com, cycles, seconds):
         editor.close()
 
 
-HALT_SOURCE = """\
+# The two references: the same graphics mode, then a wait for a key that
+# halts between looks (HALT.COM) or reads the mouse and the keyboard in a
+# tight loop (POLL.COM).
+REFERENCE_SOURCE = """\
     .code16
     .globl _start
 _start:
     movw $0x12, %ax
     int $0x10
-1:  sti
-    hlt
+1:  {wait}
     movb $0x11, %ah
     int $0x16
     jz 1b
     movw $0x4C00, %ax
     int $0x21
 """
+REFERENCES = {"HALT.COM": "sti; hlt", "POLL.COM": "movw $3, %ax; int $0x33"}
 
 
-def build_halt(directory):
-    source, obj = os.path.join(directory, "halt.S"), os.path.join(directory, "halt.o")
-    with open(source, "w") as f:
-        f.write(HALT_SOURCE)
-    subprocess.run(["as", "--32", source, "-o", obj], check=True)
-    subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary", "-e", "_start", obj,
-                    "-o", os.path.join(directory, "HALT.COM")], check=True)
+def build_references(directory):
+    source, obj = os.path.join(directory, "reference.S"), os.path.join(directory, "reference.o")
+    for name, wait in REFERENCES.items():
+        with open(source, "w") as f:
+            f.write(REFERENCE_SOURCE.replace("{wait}", wait))
+        subprocess.run(["as", "--32", source, "-o", obj], check=True)
+        subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary", "-e", "_start", obj,
+                        "-o", os.path.join(directory, name)], check=True)
     os.remove(source)
     os.remove(obj)
 
@@ -85,17 +90,19 @@ def main():
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="pointsmith_bench_")
     try:
-        build_halt(work)
+        build_references(work)
         with XServer(1280, 1024) as server:
             for cycles in ("auto", "max"):
-                program, halt, pause = [], [], []
+                program, halt, poll, pause = [], [], [], []
                 for _ in range(args.runs):
                     program.append(program_run(server, args.com, cycles, args.seconds))
                     halt.append(command_run(server, work, "HALT.COM", cycles, args.seconds))
+                    poll.append(command_run(server, work, "POLL.COM", cycles, args.seconds))
                     pause.append(command_run(server, work, "PAUSE", cycles, args.seconds))
                 print(f"cycles={cycles}, ticks in {args.seconds:g} s: POINTSMV.COM waiting "
                       f"{statistics.median(program)} (runs {program}); halting only {statistics.median(halt)} "
-                      f"(runs {halt}); DOSBox in PAUSE {statistics.median(pause)} (runs {pause})")
+                      f"(runs {halt}); polling {statistics.median(poll)} (runs {poll}); "
+                      f"DOSBox in PAUSE {statistics.median(pause)} (runs {pause})")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
