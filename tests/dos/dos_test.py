@@ -439,6 +439,33 @@ def case_no_driver(args):
             dos.close()
 
 
+def case_stderr_exit(args):
+    """exit(3) with graphics up and a message on standard error: DOS gets
+    errorlevel 3 and the text screen back, and the message is on it."""
+    work = tempfile.mkdtemp(prefix="pointsmith_stderr_")
+    try:
+        shutil.copy(args.stderr_com, os.path.join(work, "STDERR.COM"))
+        shutil.copy(args.text_screen_com, os.path.join(work, "TEXTSCR.COM"))
+        with XServer(1280, 1024) as dx:
+            # The errorlevel is the last command's: STDERR.COM's is kept in a file first.
+            command = "\n".join(["STDERR.COM", "if errorlevel 4 goto other", "if errorlevel 3 echo 3>LEVEL.TXT",
+                                 ":other", "TEXTSCR.COM"])
+            with DosBox(dx, work, command) as box:
+                status = box.wait_exit(20)
+        check(status == 0, f"the text screen reader ended with errorlevel {status}")
+        level = open(os.path.join(work, "LEVEL.TXT")).read().strip() if os.path.exists(
+            os.path.join(work, "LEVEL.TXT")) else None
+        check(level == "3", f"exit(3) gave DOS errorlevel {level!r}, expected '3'")
+        text = open(os.path.join(work, "TEXT.TXT"), "rb").read().decode("ascii") if os.path.exists(
+            os.path.join(work, "TEXT.TXT")) else ""
+        lines = text.split("\r\n")
+        check(lines[0] == "mode 3", f"the screen after exit: {lines[0]!r}, expected the text mode 3")
+        check(any("stderr reaches the text screen" in line for line in lines[1:]),
+              "the message written to standard error is not on the text screen:\n" + "\n".join(lines[1:]))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def case_routines(args):
     """The DOS machine's own routines (bars, lines, text, images, clipping)
     draw the same script of calls as the Linux machine, pixel for pixel, and
@@ -494,7 +521,8 @@ def case_routines(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "save_refused", "no_driver", "routines"])
+    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "save_refused", "no_driver", "stderr_exit",
+                                         "routines"])
     parser.add_argument("--dosbox", default="dosbox")
     parser.add_argument("--com", required=True)
     parser.add_argument("--linux")
@@ -503,6 +531,8 @@ def main():
     parser.add_argument("--build-shape")
     parser.add_argument("--draw-com")
     parser.add_argument("--no-mouse-com")
+    parser.add_argument("--stderr-com")
+    parser.add_argument("--text-screen-com")
     parser.add_argument("--draw-linux")
     args = parser.parse_args()
     globals()[f"case_{args.case}"](args)
