@@ -144,52 +144,52 @@ const full_glyph* find_full(int index) {
     return nullptr;
 }
 
-// One glyph cell: row r's bits from `row_bits`, clipped to the screen.
-template <typename rows_of>
-void draw_cell(long long left, long long top, int width, rows_of row_bits) {
+// One glyph cell of `width` columns, its rows clipped to the screen.
+void draw_cell(int left, int top, int width, const std::uint32_t* rows) {
     for (int r = 0; r < FONT_ROWS; ++r) {
-        const long long y = top + r;
+        const int y = top + r;
         if (y < 0 || y >= state.height) continue;
-        vga_row_bits(left, static_cast<int>(y), row_bits(r), width, state.colour);
+        vga_row_bits(left, y, rows[r], width, state.colour);
     }
 }
 
 void draw_text(int x, int y, const char* text) {
     long long length = 0;
     while (text[length] != '\0') ++length;
-    const long long width = length * FONT_HALF_WIDTH;
+    const long long text_width = length * FONT_HALF_WIDTH;
     long long left = x;
-    if (state.horizontal == JUSTIFY_CENTRE) left = x - width / 2;
-    else if (state.horizontal == JUSTIFY_RIGHT) left = x - width + 1;
+    if (state.horizontal == JUSTIFY_CENTRE) left = x - text_width / 2;
+    else if (state.horizontal == JUSTIFY_RIGHT) left = x - text_width + 1;
     long long top = static_cast<long long>(y) - (FONT_ROWS - 1);
     if (state.vertical == JUSTIFY_CENTRE) top = static_cast<long long>(y) - FONT_ROWS / 2;
     else if (state.vertical == JUSTIFY_TOP) top = y;
     if (top >= state.height || top + FONT_ROWS <= 0) return;
+    if (left >= state.width || left + text_width <= 0) return;
 
+    // From here on every position is near the screen.
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    long long pen = left;
+    int pen = static_cast<int>(left);
+    std::uint32_t rows[FONT_ROWS];
     while (*p != 0 && pen < state.width) {
         const unsigned b = p[0];
-        if (is_lead(b) && p[1] != 0) {
-            const int index = shift_jis_index(b, p[1]);
-            if (index >= 0) {
-                const full_glyph* g = find_full(index);
-                if (g != nullptr)
-                    draw_cell(pen, top, FONT_FULL_WIDTH, [g](int r) -> std::uint32_t { return g->rows[r]; });
-                else
-                    draw_cell(pen, top, FONT_FULL_WIDTH, [](int r) { return replacement_row(r, FONT_FULL_WIDTH); });
-                pen += FONT_FULL_WIDTH;
-                p += 2;
-                continue;
-            }
+        int width = FONT_HALF_WIDTH;
+        const std::uint16_t* full = nullptr;
+        const std::uint8_t* half = nullptr;
+        const int index = is_lead(b) && p[1] != 0 ? shift_jis_index(b, p[1]) : -1;
+        if (index >= 0) {
+            width = FONT_FULL_WIDTH;
+            const full_glyph* g = find_full(index);
+            if (g != nullptr) full = g->rows;
+            p += 2;
+        } else {
+            const half_glyph* g = is_single(b) ? find_half(b) : nullptr;
+            if (g != nullptr) half = g->rows;
+            ++p;
         }
-        const half_glyph* g = is_single(b) ? find_half(b) : nullptr;
-        if (g != nullptr)
-            draw_cell(pen, top, FONT_HALF_WIDTH, [g](int r) -> std::uint32_t { return g->rows[r]; });
-        else
-            draw_cell(pen, top, FONT_HALF_WIDTH, [](int r) { return replacement_row(r, FONT_HALF_WIDTH); });
-        pen += FONT_HALF_WIDTH;
-        ++p;
+        for (int r = 0; r < FONT_ROWS; ++r)
+            rows[r] = full != nullptr ? full[r] : half != nullptr ? half[r] : replacement_row(r, width);
+        draw_cell(pen, static_cast<int>(top), width, rows);
+        pen += width;
     }
 }
 
@@ -331,9 +331,7 @@ void divide(unsigned long long n, unsigned long long d, unsigned long long& q, u
     }
 }
 
-void line_pixel(long long x, long long y) {
-    vga_fill(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y), state.colour);
-}
+void line_pixel(int x, int y) { vga_fill(x, y, x, y, state.colour); }
 
 }  // namespace
 
@@ -376,18 +374,23 @@ void line(int x1, int y1, int x2, int y2) {
     // i * minor = quotient * major + remainder, for i = first.
     unsigned long long quotient = 0, remainder = 0;
     divide(static_cast<unsigned long long>(first) * minor_length, major_length, quotient, remainder);
-    for (long long i = first; i <= last; ++i) {
-        const unsigned long long offset = quotient + (2 * remainder >= major_length ? 1 : 0);
-        const long long major = major_start + major_step * i;
-        const long long minor = minor_start + minor_step * static_cast<long long>(offset);
+    // From here the major coordinate is on the screen; the minor one moves
+    // by at most one a step.
+    const int steps = static_cast<int>(last - first);
+    int major = static_cast<int>(major_start + major_step * first);
+    long long minor_base = minor_start + (minor_step > 0 ? static_cast<long long>(quotient)
+                                                         : -static_cast<long long>(quotient));
+    for (int k = 0; k <= steps; ++k) {
+        const long long minor = minor_base + (2 * remainder >= major_length ? minor_step : 0);
         if (minor >= 0 && minor < minor_size) {
-            if (x_major) line_pixel(major, minor);
-            else line_pixel(minor, major);
+            if (x_major) line_pixel(major, static_cast<int>(minor));
+            else line_pixel(static_cast<int>(minor), major);
         }
+        major += major_step;
         remainder += minor_length;
-        while (remainder >= major_length) {
+        if (remainder >= major_length) {
             remainder -= major_length;
-            ++quotient;
+            minor_base += minor_step;
         }
     }
 }
@@ -412,26 +415,23 @@ void get_image(int left, int top, int right, int bottom, void* buffer) {
     out[1] = static_cast<std::uint8_t>(width >> 8);
     out[2] = static_cast<std::uint8_t>(height & 0xFF);
     out[3] = static_cast<std::uint8_t>(height >> 8);
-    const long long x0 = left < right ? left : right;
-    const long long y0 = top < bottom ? top : bottom;
+    const int x0 = left < right ? left : right;
+    const int y0 = top < bottom ? top : bottom;
+    const int columns = static_cast<int>(width);
     const int bytes = plane_bytes(width);
-    const int shift = static_cast<int>(x0 & 7);
-    const long long first_byte = x0 >> 3;  // the screen byte holding the image's left column
-    const auto tail_mask = static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
+    const int shift = x0 & 7;
+    const int first_byte = x0 >> 3;  // the screen byte holding the image's left column
+    // Screen bytes first_byte .. first_byte + bytes; those off the screen read as 0.
+    const int from = first_byte < 0 ? 0 : first_byte;
+    const int to = first_byte + bytes > VGA_ROW_BYTES - 1 ? VGA_ROW_BYTES - 1 : first_byte + bytes;
+    const auto tail_mask = static_cast<std::uint8_t>(0xFF << ((8 - columns % 8) % 8));
     std::uint8_t screen[MAX_IMAGE_ROW_BYTES + 1];
     std::uint8_t* p = out + IMAGE_HEADER_BYTES;
-    for (long long row = 0; row < height; ++row) {
-        const long long y = y0 + row;
-        const bool on_screen = state.open && y >= 0 && y < state.height;
-        // Screen bytes first_byte .. first_byte + bytes, those off the screen 0.
-        long long from = first_byte < 0 ? 0 : first_byte;
-        long long to = first_byte + bytes;
-        if (to > VGA_ROW_BYTES - 1) to = VGA_ROW_BYTES - 1;
+    for (int row = 0; row < height; ++row) {
+        const bool on_screen = state.open && y0 >= -row && y0 < state.height - row && from <= to;
         for (int plane = 0; plane < PLANES; ++plane) {
             for (int i = 0; i <= bytes; ++i) screen[i] = 0;
-            if (on_screen && from <= to)
-                vga_read_plane_row(static_cast<int>(y), plane, static_cast<int>(from), static_cast<int>(to - from + 1),
-                                   screen + (from - first_byte));
+            if (on_screen) vga_read_plane_row(y0 + row, plane, from, to - from + 1, screen + (from - first_byte));
             for (int i = 0; i < bytes; ++i) {
                 const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
                 p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
@@ -451,6 +451,7 @@ void put_image(int left, int top, const void* buffer, int op) {
     const span xs = clip(left, left + width - 1, state.width);
     const span ys = clip(top, top + height - 1, state.height);
     if (xs.empty() || ys.empty()) return;
+    // The image lies partly on the screen: every position is near it.
     const int bytes = plane_bytes(width);
     const int first = static_cast<int>(xs.first >> 3);
     const int last = static_cast<int>(xs.last >> 3);
@@ -458,20 +459,19 @@ void put_image(int left, int top, const void* buffer, int op) {
     const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (xs.last & 7)));
     // Screen byte b holds image columns 8b - left .. 8b - left + 7.
     std::uint8_t row_bytes[MAX_IMAGE_ROW_BYTES];
-    for (long long y = ys.first; y <= ys.last; ++y) {
+    for (int y = static_cast<int>(ys.first); y <= ys.last; ++y) {
         const std::uint8_t* planes = in + IMAGE_HEADER_BYTES + (y - top) * PLANES * bytes;
         for (int plane = 0; plane < PLANES; ++plane) {
             const std::uint8_t* source = planes + plane * bytes;
             for (int b = first; b <= last; ++b) {
-                const long long column = 8LL * b - left;  // may be negative for the first byte
-                const long long at = column >> 3;
-                const int shift = static_cast<int>(column & 7);
+                const int column = 8 * b - left;  // may be negative for the first byte
+                const int at = column >> 3;
+                const int shift = column & 7;
                 const unsigned high = at >= 0 && at < bytes ? source[at] : 0;
                 const unsigned low = at + 1 >= 0 && at + 1 < bytes ? source[at + 1] : 0;
                 row_bytes[b - first] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
             }
-            vga_write_plane_row(static_cast<int>(y), plane, first, last - first + 1, row_bytes, first_mask,
-                                last_mask);
+            vga_write_plane_row(y, plane, first, last - first + 1, row_bytes, first_mask, last_mask);
         }
     }
 }

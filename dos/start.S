@@ -15,6 +15,17 @@ _start:
     int $0x21
     jc 1f
     movl $0xFFFE, %esp
+    /* Ctrl+C and Ctrl+Break are keys like any other here, and a critical
+       error (a drive not ready, a write-protected disk) fails the DOS call
+       instead of asking on the console over the graphics screen. DOS puts
+       both vectors back from the program segment prefix when the program
+       ends. */
+    movw $0x2523, %ax
+    movw $ignore_break, %dx
+    int $0x21
+    movw $0x2524, %ax
+    movw $fail_critical_error, %dx
+    int $0x21
     /* The zeroed data: DOS leaves memory as it was. */
     movw $__bss_start, %di
     movw $__bss_end, %cx
@@ -29,6 +40,12 @@ _start:
     int $0x21
     movw $0x4C01, %ax
     int $0x21
+
+ignore_break:
+    iret
+fail_critical_error:
+    movb $3, %al                /* fail the call */
+    iret
 
     .section .rodata
 no_memory:

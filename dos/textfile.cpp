@@ -39,6 +39,10 @@ struct text_file {
     std::uint16_t handle = 0;
     bool failed = false;
     std::uint16_t buffered = 0;
+    std::uint32_t written_bytes = 0;  // what reached DOS, and its check value
+    std::uint32_t written_check = 0;
+    std::uint32_t free_clusters = ~0u;  // on the drive before writing; ~0 when unknown
+    std::uint32_t cluster_bytes = 1;
     char buffer[BUFFER_BYTES] = {};
     dos_name target;
     dos_name temporary;
@@ -126,8 +130,62 @@ void finish_interrupted_replacement(text_file& file) {
     }
 }
 
+std::uint32_t check_value(std::uint32_t check, const char* bytes, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        check = (check << 5 | check >> 27) ^ static_cast<unsigned char>(bytes[i]);
+    return check;
+}
+
+// The free clusters of the target's drive (its letter, or the current
+// drive), unknown when DOS cannot tell.
+void read_free_space(text_file& file, const char* name) {
+    int_regs r;
+    r.ax = 0x3600;
+    if (name[0] != '\0' && name[1] == ':') r.dx = static_cast<std::uint16_t>((name[0] | 0x20) - 'a' + 1);
+    int21(r);
+    if (r.ax == 0xFFFF || r.ax == 0 || r.cx == 0) return;
+    file.free_clusters = r.bx;
+    file.cluster_bytes = static_cast<std::uint32_t>(r.ax) * r.cx;
+}
+
+// Whether `bytes` of text fit the space the drive had for it.
+bool fits_free_space(const text_file& file, std::uint32_t bytes) {
+    if (file.free_clusters == ~0u) return true;
+    return (bytes + file.cluster_bytes - 1) / file.cluster_bytes <= file.free_clusters;
+}
+
+// Reads the closed temporary file back: true when it holds exactly what was
+// written.
+bool read_back_matches(text_file& file) {
+    int_regs r;
+    r.ax = 0x3D00;
+    r.dx = offset_of(file.temporary.text);
+    int21(r);
+    if (r.carry) return false;
+    const std::uint16_t handle = r.ax;
+    std::uint32_t bytes = 0, check = 0;
+    for (;;) {
+        r = int_regs{};
+        r.ax = 0x3F00;
+        r.bx = handle;
+        r.cx = BUFFER_BYTES;
+        r.dx = offset_of(file.buffer);
+        int21(r);
+        if (r.carry || r.ax == 0 || bytes > file.written_bytes) break;
+        check = check_value(check, file.buffer, r.ax);
+        bytes += r.ax;
+    }
+    const bool read_ok = !r.carry;
+    return close_handle(handle) && read_ok && bytes == file.written_bytes && check == file.written_check;
+}
+
 void flush(text_file& file) {
     if (file.buffered == 0 || file.failed) {
+        file.buffered = 0;
+        return;
+    }
+    if (!fits_free_space(file, file.written_bytes + file.buffered)) {
+        file.failed = true;  // nothing is written where it cannot fit
         file.buffered = 0;
         return;
     }
@@ -139,6 +197,8 @@ void flush(text_file& file) {
     int21(r);
     // A full disk writes fewer bytes than asked, without an error code.
     if (r.carry || r.ax != file.buffered) file.failed = true;
+    file.written_bytes += file.buffered;
+    file.written_check = check_value(file.written_check, file.buffer, file.buffered);
     file.buffered = 0;
 }
 
@@ -213,6 +273,7 @@ text_file* text_file_create(const char* name) {
         heap_free(file);
         return nullptr;
     }
+    read_free_space(*file, name);
     int_regs r;
     r.ax = 0x3C00;
     r.cx = 0;
@@ -299,7 +360,7 @@ int text_file_printf(text_file* file, const char* format, ...) {
 int text_file_commit(text_file* file) {
     if (file == nullptr) return -1;
     flush(*file);
-    bool ok = close_handle(file->handle) && !file->failed;
+    bool ok = close_handle(file->handle) && !file->failed && read_back_matches(*file);
     if (ok) {
         std::uint16_t attributes = 0;
         const bool had_target = attributes_of(file->target, attributes);

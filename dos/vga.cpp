@@ -94,7 +94,7 @@ void vga_fill(int left, int top, int right, int bottom, int colour) {
     end_drawing();
 }
 
-void vga_row_bits(long long x, int y, std::uint32_t bits, int width, int colour) {
+void vga_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
     if (bits == 0) return;
     start_colour(colour);
     const std::uint32_t row = row_offset(y);
@@ -102,9 +102,9 @@ void vga_row_bits(long long x, int y, std::uint32_t bits, int width, int colour)
     std::uint8_t mask = 0;
     for (int c = 0; c < width; ++c) {
         if (((bits >> (width - 1 - c)) & 1) == 0) continue;
-        const long long px = x + c;
+        const int px = x + c;
         if (px < 0 || px >= VGA_WIDTH) continue;
-        const int b = static_cast<int>(px >> 3);
+        const int b = px >> 3;
         if (b != byte) {
             if (byte >= 0) {
                 out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);

@@ -19,7 +19,7 @@ void vga_fill(int left, int top, int right, int bottom, int colour);
 // Sets the pixels of one row whose bits are 1: bit (width - 1) of `bits` is
 // at x, width at most 32. Pixels off the screen's width are skipped; y must
 // be on the screen.
-void vga_row_bits(long long x, int y, std::uint32_t bits, int width, int colour);
+void vga_row_bits(int x, int y, std::uint32_t bits, int width, int colour);
 
 // One plane of one row, bytes first_byte .. first_byte + count - 1 (on the
 // screen) into `out`.

@@ -2,8 +2,9 @@
 # Installs what building, running and testing Pointsmith need on Debian 12:
 # the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
 # and its converter, GoogleTest, Xvfb with xdotool for the window tests, and
-# for the DOS build the 32-bit C library headers (g++ -m16) and DOSBox, and
-# clang with its runtime libraries for the libFuzzer targets.
+# for the DOS build the 32-bit C library headers (g++ -m16), DOSBox, and
+# mtools for the floppy images of its tests, and clang with its runtime
+# libraries for the libFuzzer targets.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   libgtest-dev
   xvfb xdotool x11-apps x11-utils imagemagick python3
   zlib1g-dev dpkg-dev file gzip groff-base man-db desktop-file-utils lintian
-  g++-multilib dosbox
+  g++-multilib dosbox mtools
 )
 
 missing=()

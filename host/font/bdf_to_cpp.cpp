@@ -208,17 +208,24 @@ void write_rows(std::ostream& out, const glyph& g, int hex_digits) {
 }
 
 // The bytes of every string literal in a C++ source, adjacent literals
-// joined; comments and character literals are skipped.
+// joined; comments, character literals and preprocessor lines (the names
+// of included headers) are skipped.
 std::vector<std::string> string_literals(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) fail(file, 0, "cannot open");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> found;
     bool joining = false;  // only blanks and comments since the last literal
+    bool line_start = true;  // only blanks so far on this line
     int line = 1;
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
         if (c == '\n') ++line;
+        if (c == '#' && line_start) {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        line_start = c == '\n' || (line_start && (c == ' ' || c == '\t'));
         if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
             while (i < text.size() && text[i] != '\n') ++i;
         } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {

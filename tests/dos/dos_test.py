@@ -54,7 +54,7 @@ def compare_screens(label, want, got, want_name, got_name):
 class DosEditor(Editor):
     """POINTSMV.COM in DOSBox, with a fresh folder as drive C, driven as Editor drives the Linux build."""
 
-    def __init__(self, server, com, args, scheme, prepare=None, command=None, extra_mounts=()):
+    def __init__(self, server, com, args, scheme, prepare=None, command=None, extra_mounts=(), cycles="auto"):
         self.server = server
         self.scheme = scheme
         self.workdir = tempfile.mkdtemp(prefix="pointsmith_dos_")
@@ -68,7 +68,8 @@ class DosEditor(Editor):
         # pointer before the test does.
         server.xdotool("mousemove", 1279, 1023)
         line = command or " ".join(["POINTSMV.COM", *args])
-        self.program = DosBox(server, self.workdir, line, ready=self._ready, extra_mounts=extra_mounts)
+        self.program = DosBox(server, self.workdir, line, ready=self._ready, extra_mounts=extra_mounts,
+                              cycles=cycles)
 
     def _ready(self, box, seconds):
         self.program = box
@@ -268,7 +269,8 @@ def case_export(args):
 
 
 def case_end(args):
-    """The close box, or Esc, ends the program and returns to DOS with errorlevel 0."""
+    """The close box, or Esc (after other keys, Ctrl+C among them, that change
+    nothing), ends the program and returns to DOS with errorlevel 0."""
     with XServer(1280, 1024) as dx:
         dos = DosEditor(dx, args.com, [], 0)
         try:
@@ -278,6 +280,11 @@ def case_end(args):
                 x, y, w, h = CLOSE_BOX
                 dos.held_click(x + w // 2, y + h // 2)
             else:
+                # Ctrl+C is read and dropped like any other key.
+                dos.key("a", "ctrl+c", "Return")
+                check(dos.program.wait_exit(0.5) is None, "keys other than Esc (Ctrl+C among them) ended the program")
+                dos.paint([(6, 6)])
+                dos.expect_grid("a painted cell after Ctrl+C")
                 dos.key("Escape")
             status = dos.program.wait_exit(10)
             check(status == 0, f"{args.how}: expected DOSBox back at the prompt with errorlevel 0, got {status}")
@@ -342,14 +349,133 @@ def case_save_safety(args):
             shutil.rmtree(cd, ignore_errors=True)
 
 
+def floppy(path, files, read_only=(), fill=False):
+    """A 1.44 MB FAT floppy image holding `files`; `fill` takes every free
+    cluster with a filler file, so that the disk has no room left."""
+    def mtools(*argv, data=None):
+        return subprocess.run(list(argv), input=data, capture_output=True, check=True, timeout=30).stdout
+    mtools("mformat", "-C", "-i", path, "-f", "1440", "::")
+    for name, data in files.items():
+        source = path + ".file"
+        with open(source, "wb") as f:
+            f.write(data)
+        mtools("mcopy", "-i", path, source, "::" + name)
+        os.remove(source)
+    for name in read_only:
+        mtools("mattrib", "-i", path, "+r", "::" + name)
+    if fill:
+        listing = mtools("mdir", "-i", path, "::").decode()
+        free = int("".join(listing.strip().splitlines()[-1].split("bytes free")[0].split()))
+        mtools("mcopy", "-i", path, "-", "::FILL.BIN", data=b"\0" * free)
+        listing = mtools("mdir", "-i", path, "::").decode()
+        if not listing.strip().endswith("0 bytes free"):
+            raise AssertionError(f"the filler left room on the floppy:\n{listing}")
+
+
+def floppy_files(path):
+    """{name: bytes} of every file on the image."""
+    names = subprocess.run(["mdir", "-b", "-i", path, "::"], capture_output=True, text=True, check=True,
+                           timeout=30).stdout.split()
+    found = {}
+    for name in names:
+        name = name.split("/")[-1]
+        found[name] = subprocess.run(["mtype", "-i", path, "::" + name], capture_output=True, check=True,
+                                     timeout=30).stdout
+    return found
+
+
+def case_save_refused(args):
+    """On a full floppy, and with a read-only PTR_SHP.C, a save keeps the old
+    file as it was and leaves nothing else behind; the editor goes on and
+    Esc ends it with errorlevel 0."""
+    old = b"old export\r\n"
+    cases = [("a full disk", dict(fill=True)), ("a read-only PTR_SHP.C", dict(read_only=[EXPORT]))]
+    with XServer(1280, 1024) as dx:
+        for label, options in cases:
+            work = tempfile.mkdtemp(prefix="pointsmith_floppy_")
+            image = os.path.join(work, "floppy.img")
+            try:
+                floppy(image, {EXPORT: old}, **options)
+                before = floppy_files(image)
+                dos = DosEditor(dx, args.com, [], 0, command="imgmount a \"%s\" -t floppy\na:\nC:\\POINTSMV.COM\nc:"
+                                % image)
+                try:
+                    dos.paint([(4, 4)])
+                    dos.expect_grid(f"{label}: painted")
+                    dos.button("save")
+                    dos.paint([(5, 5)])
+                    dos.expect_grid(f"{label}: painting after the refused save")
+                    dos.key("Escape")
+                    status = dos.program.wait_exit(10)
+                    check(status == 0, f"{label}: Esc after a refused save gave errorlevel {status}")
+                finally:
+                    dos.close()
+                after = floppy_files(image)
+                check(after == before, f"{label}: the floppy held {sorted(before)} with PTR_SHP.C {before.get(EXPORT)!r} "
+                      f"before the save, and {sorted(after)} with {after.get(EXPORT)!r} after it")
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+
+
+def case_no_driver(args):
+    """With no mouse driver installed (the INT 33h vector empty), the program
+    still comes up, its mouse calls do nothing (a click changes nothing), and
+    Esc ends it with errorlevel 0."""
+    def prepare(workdir):
+        shutil.copy(args.no_mouse_com, os.path.join(workdir, "NOMOUSE.COM"))
+    with XServer(1280, 1024) as dx:
+        dos = DosEditor(dx, args.com, [], 0, prepare=prepare, command="NOMOUSE.COM\nPOINTSMV.COM")
+        try:
+            dos.held_click(*editor_test.cell_middle(3, 3))
+            time.sleep(1.0)
+            dos.expect_grid("a click with no mouse driver", seconds=1.0)
+            screen = dos.screenshot()
+            check(editor_test.pointer_rows(screen, *PARK, (4, 1)) != editor_test.HAND,
+                  "the hand pointer is drawn with no mouse driver installed")
+            dos.key("Escape")
+            status = dos.program.wait_exit(10)
+            check(status == 0, f"Esc with no mouse driver: expected errorlevel 0, got {status}")
+        finally:
+            dos.close()
+
+
+def case_stderr_exit(args):
+    """exit(3) with graphics up and a message on standard error: DOS gets
+    errorlevel 3 and the text screen back, and the message is on it."""
+    work = tempfile.mkdtemp(prefix="pointsmith_stderr_")
+    try:
+        shutil.copy(args.stderr_com, os.path.join(work, "STDERR.COM"))
+        shutil.copy(args.text_screen_com, os.path.join(work, "TEXTSCR.COM"))
+        with XServer(1280, 1024) as dx:
+            # The errorlevel is the last command's: STDERR.COM's is kept in a file first.
+            command = "\n".join(["STDERR.COM", "if errorlevel 4 goto other", "if errorlevel 3 echo 3>LEVEL.TXT",
+                                 ":other", "TEXTSCR.COM"])
+            with DosBox(dx, work, command) as box:
+                status = box.wait_exit(20)
+        check(status == 0, f"the text screen reader ended with errorlevel {status}")
+        level = open(os.path.join(work, "LEVEL.TXT")).read().strip() if os.path.exists(
+            os.path.join(work, "LEVEL.TXT")) else None
+        check(level == "3", f"exit(3) gave DOS errorlevel {level!r}, expected '3'")
+        text = open(os.path.join(work, "TEXT.TXT"), "rb").read().decode("ascii") if os.path.exists(
+            os.path.join(work, "TEXT.TXT")) else ""
+        lines = text.split("\r\n")
+        check(lines[0] == "mode 3", f"the screen after exit: {lines[0]!r}, expected the text mode 3")
+        check(any("stderr reaches the text screen" in line for line in lines[1:]),
+              "the message written to standard error is not on the text screen:\n" + "\n".join(lines[1:]))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def case_routines(args):
     """The DOS machine's own routines (bars, lines, text, images, clipping)
-    draw the same script of calls as the Linux machine, pixel for pixel."""
+    draw the same script of calls as the Linux machine, pixel for pixel, and
+    its formatted printing writes the same file."""
     work = tempfile.mkdtemp(prefix="pointsmith_draw_")
     try:
         shutil.copy(args.draw_com, os.path.join(work, "DRAW.COM"))
         linux_file = os.path.join(work, "linux.bin")
-        subprocess.run([args.draw_linux, linux_file], check=True, timeout=30)
+        linux_printed = os.path.join(work, "linux.txt")
+        subprocess.run([args.draw_linux, linux_file, linux_printed], check=True, timeout=30)
         with open(linux_file, "rb") as f:
             indices = f.read()
         if not check(len(indices) == 640 * 480, f"the Linux machine wrote {len(indices)} pixels"):
@@ -372,6 +498,21 @@ def case_routines(args):
                 width, height, rgb = box.window_rgb()
                 got = rgb_rows(Screen(width, height, rgb, 2, 0, 0))
         compare_screens("the drawing script", want, got, "Linux machine", "DOS machine")
+        with open(linux_printed, "rb") as f:
+            linux_text = f.read()
+        with open(os.path.join(work, "PRINTED.TXT"), "rb") as f:
+            dos_text = f.read()
+        check(dos_text == linux_text, f"the printing script: the DOS machine wrote\n{dos_text!r}\n"
+              f"the Linux machine\n{linux_text!r}")
+        # And both as C's printf has it, every line feed as CR LF.
+        expected = ("plain text\n" "%d|%d|%d|%i|%d\n" % (0, 42, -42, 2147483647, -2147483648) +
+                    "[%5d][%-5d][%05d][%05d][%2d]\n" % (42, -42, 42, -42, 12345) +
+                    "%u|%u|%x|%X|%04x|%8X|%-6x|\n" % (0, 4294967295, 0xBEEF, 0xBEEF, 0xA, 0xFFFF, 0x1F) +
+                    "%c%c%c|%3c|%-3c|\n" % ("D", "O", "S", "x", "y") +
+                    "%s|%10s|%-6s|%.3s|%s\n" % ("ptr_shp", "right", "left", "cut here", "") +
+                    "100% done\n\n\tend\n" + "\t0x%04x,\t\t\t/* %s */\n" % (0x7FFF, "0111111111111111"))
+        expected = expected.replace("\n", "\r\n").encode()
+        check(dos_text == expected, f"the printing script: the DOS machine wrote\n{dos_text!r}\nexpected\n{expected!r}")
         # The script must have drawn something everywhere it meant to.
         check(len({c for row in want for c in row}) >= 12, "the script drew fewer than 12 colours")
     finally:
@@ -380,7 +521,8 @@ def case_routines(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "routines"])
+    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "save_refused", "no_driver", "stderr_exit",
+                                         "routines"])
     parser.add_argument("--dosbox", default="dosbox")
     parser.add_argument("--com", required=True)
     parser.add_argument("--linux")
@@ -388,6 +530,9 @@ def main():
     parser.add_argument("--how", choices=["close_box", "esc"], default="esc")
     parser.add_argument("--build-shape")
     parser.add_argument("--draw-com")
+    parser.add_argument("--no-mouse-com")
+    parser.add_argument("--stderr-com")
+    parser.add_argument("--text-screen-com")
     parser.add_argument("--draw-linux")
     args = parser.parse_args()
     globals()[f"case_{args.case}"](args)

@@ -5,6 +5,7 @@
 #include "draw_script.h"
 
 #include "machine/graphics.h"
+#include "machine/textfile.h"
 
 namespace {
 
@@ -84,4 +85,15 @@ void draw_script() {
         get_image(620, -10, 660, 30, image_buffer);
         put_image(507, 200, image_buffer, PUT_COPY);
     }
+}
+
+void print_script(text_file* file) {
+    text_file_printf(file, "plain text\n");
+    text_file_printf(file, "%d|%d|%d|%i|%d\n", 0, 42, -42, 2147483647, -2147483647 - 1);
+    text_file_printf(file, "[%5d][%-5d][%05d][%05d][%2d]\n", 42, -42, 42, -42, 12345);
+    text_file_printf(file, "%u|%u|%x|%X|%04x|%8X|%-6x|\n", 0u, 4294967295u, 0xBEEFu, 0xBEEFu, 0xAu, 0xFFFFu, 0x1Fu);
+    text_file_printf(file, "%c%c%c|%3c|%-3c|\n", 'D', 'O', 'S', 'x', 'y');
+    text_file_printf(file, "%s|%10s|%-6s|%.3s|%s\n", "ptr_shp", "right", "left", "cut here", "");
+    text_file_printf(file, "100%% done\n\n\tend\n");
+    text_file_printf(file, "\t0x%04x,\t\t\t/* %s */\n", 0x7FFFu, "0111111111111111");
 }

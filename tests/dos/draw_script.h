@@ -4,3 +4,9 @@
 #pragma once
 
 void draw_script();
+
+struct text_file;
+
+// A fixed run of formatted prints into `file`: every conversion, flag and
+// width that the text files' printing offers, and line feeds.
+void print_script(text_file* file);

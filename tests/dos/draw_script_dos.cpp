@@ -1,5 +1,6 @@
-// The drawing script on the DOS machine: draws it, and keeps it on the
-// screen until a key or about 30 seconds, for the test to read.
+// The drawing script on the DOS machine: draws it, prints the printing
+// script into PRINTED.TXT, and keeps the screen until a key or about 30
+// seconds, for the test to read.
 #include "draw_script.h"
 
 #include "hold.h"
@@ -12,6 +13,9 @@ int main() {
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");
     draw_script();
+    text_file* printed = text_file_create("PRINTED.TXT");
+    print_script(printed);
+    text_file_commit(printed);
     // Tells the test that the screen is complete.
     text_file* done = text_file_create("DRAWN.TXT");
     text_file_printf(done, "drawn\n");

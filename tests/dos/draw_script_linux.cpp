@@ -1,15 +1,20 @@
 // The drawing script on the Linux machine, headless: draws it and writes
 // the screen's device colours, one byte a pixel, row by row, to the file
-// named by the argument.
+// named by the first argument, and prints the printing script into the file
+// named by the second.
 #include <cstdio>
 
 #include "draw_script.h"
 #include "machine/drivers.h"
 #include "machine/graphics.h"
+#include "machine/textfile.h"
 #include "video.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 3) return 2;
+    text_file* printed = text_file_create(argv[2]);
+    print_script(printed);
+    if (text_file_commit(printed) != 0) return 1;
     register_driver(DOSVGA_driver_image);
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");

@@ -123,3 +123,52 @@ TEST(bdf_to_cpp, a_malformed_file_ends_it_with_a_message) {
 }
 
 }  // namespace
+
+// --texts-of: the glyphs that a source's string literals draw, and only those.
+run_result convert_texts_of(const std::string& source) {
+    std::string dir = ::testing::TempDir() + "bdf_texts_" + std::to_string(getpid()) + "_";
+    std::string h = dir + "half.bdf", f = dir + "full.bdf", src = dir + "source.cpp", out = dir + "out.cpp",
+                err = dir + "err.txt";
+    std::ofstream(h) << half_font;
+    std::ofstream(f) << full_font;
+    std::ofstream(src) << source;
+    std::remove(out.c_str());
+    std::string command = std::string(BDF_TO_CPP) + " --texts-of " + h + " " + f + " " + out + " " + src + " 2>" + err;
+    int raw = std::system(command.c_str());
+    run_result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.output = read_all(out);
+    r.errors = read_all(err);
+    for (const std::string& file : {h, f, src, out, err}) std::remove(file.c_str());
+    return r;
+}
+
+TEST(bdf_to_cpp, texts_of_takes_the_glyphs_of_string_literals_only) {
+    struct text_case {
+        const char* name;
+        const char* source;
+        const char* half_count;
+        const char* full_count;
+    };
+    // The half font has 'A' (65) and '.' (46), the full font JIS 2121, Shift-JIS 81 40.
+    const text_case cases[] = {
+        {"a literal", "const char* t = \"A\";\n", "font_half_count = 1;", "font_full_count = 0;"},
+        {"includes, comments and character literals draw nothing",
+         "#include \"A.h\"\n  # include \".\"\n// \"A\"\n/* \".\" */\nchar c = 'A';\n", "font_half_count = 0;",
+         "font_full_count = 0;"},
+        {"a double-byte pair split over joined literals",
+         "const char* t = \"\\x81\" /* between */ \"\\x40\";\n", "font_half_count = 0;", "font_full_count = 1;"},
+        {"a character the font lacks has no glyph", "const char* t = \"Z..\";\n", "font_half_count = 1;",
+         "font_full_count = 0;"},
+    };
+    for (const text_case& c : cases) {
+        run_result r = convert_texts_of(c.source);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.errors;
+        EXPECT_NE(r.output.find(c.half_count), std::string::npos) << c.name << ":\n" << r.output;
+        EXPECT_NE(r.output.find(c.full_count), std::string::npos) << c.name << ":\n" << r.output;
+    }
+    run_result both = convert_texts_of("const char* t = \"A.\\x81\\x40\";\n");
+    EXPECT_NE(both.output.find("{65, {0,16,16,40,40,40,68,68,68,124,130,130,130,130,0,0}}"), std::string::npos)
+        << both.output;
+    EXPECT_NE(both.output.find("{0, {0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,65535}}"), std::string::npos) << both.output;
+}

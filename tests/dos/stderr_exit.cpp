@@ -1,0 +1,18 @@
+// Ends with a message on standard error while graphics are up, through the
+// C library's exit with status 3: the message must reach the text screen
+// that the DOS machine gives back, and DOS must see errorlevel 3.
+#include <cstdio>
+#include <cstdlib>
+
+#include "machine/drivers.h"
+#include "machine/graphics.h"
+
+int main() {
+    register_driver(DOSVGA_driver_image);
+    int driver = DETECT, mode = 0;
+    open_graphics(&driver, &mode, "");
+    set_fill_style(FILL_SOLID, 4);
+    bar(0, 0, 639, 479);
+    std::fputs("stderr reaches the text screen\n", stderr);
+    std::exit(3);
+}
