@@ -11,3 +11,7 @@ void headless_set_idle_limit(long pumps);
 // Display opens and closes since the last machine reset.
 int headless_open_count();
 bool headless_is_open();
+
+// Back to power-on for everything the headless machine keeps: counters, the
+// record of driver calls and the planned heap failures (machine_reset).
+void headless_reset();
