@@ -27,6 +27,7 @@
 #include <X11/Xlib.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -564,7 +565,16 @@ std::string why_unreachable(const std::string& said) {
     const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
         return "the name is not of the form [host]:number";
-    if (!host.empty() && host != "unix") return said.empty() ? "no X server answers there" : said;
+    if (!host.empty() && host != "unix") {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int looked_up = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        if (found != nullptr) ::freeaddrinfo(found);
+        if (looked_up != 0) return "unknown host " + host + " (" + ::gai_strerror(looked_up) + ")";
+        return said.empty() ? "no X server answers at " + host + ", port " + std::to_string(6000 + std::strtol(number.c_str(), nullptr, 10))
+                            : said;
+    }
     const std::string path = "/tmp/.X11-unix/X" + number;
     int error = 0;
     for (const bool abstract : {true, false}) {
