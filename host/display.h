@@ -18,5 +18,9 @@ void display_close();
 // does something.
 void display_pump(bool may_show, bool may_wait);
 
+// Shows the screen now, whatever the frame period: what the next frame
+// would show (only what changed). For measuring a present.
+void display_present();
+
 // The window's title: the deliverable's name.
 extern const char* const display_title;

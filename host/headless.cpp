@@ -24,6 +24,7 @@ struct headless_state {
     int open_count = 0;
     bool is_open = false;
     long idle_pumps = 0;
+    long show_pumps = 0;
     std::vector<mouse_driver_call> log;
     int successes_left = -1;  // -1: no failure planned
     int allocation_count = 0;
@@ -44,7 +45,8 @@ void display_close() {
     state.is_open = false;
 }
 
-void display_pump(bool, bool may_wait) {
+void display_pump(bool may_show, bool may_wait) {
+    if (may_show) ++state.show_pumps;
     if (!may_wait) {
         state.idle_pumps = 0;
         return;
@@ -54,6 +56,8 @@ void display_pump(bool, bool may_wait) {
         std::abort();
     }
 }
+
+void display_present() {}
 
 void headless_set_idle_limit(long pumps) {
     idle_limit = pumps > 0 ? pumps : DEFAULT_IDLE_LIMIT;
@@ -65,6 +69,10 @@ int headless_open_count() {
 
 bool headless_is_open() {
     return state.is_open;
+}
+
+long headless_show_pumps() {
+    return state.show_pumps;
 }
 
 void headless_reset() {

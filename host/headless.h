@@ -12,6 +12,10 @@ void headless_set_idle_limit(long pumps);
 int headless_open_count();
 bool headless_is_open();
 
+// Pumps at which the input queue let the display show the screen (the
+// program had gone quiet), since the last machine reset.
+long headless_show_pumps();
+
 // Back to power-on for everything the headless machine keeps: counters, the
 // record of driver calls and the planned heap failures (machine_reset).
 void headless_reset();

@@ -2,6 +2,7 @@
 // keyboard buffer only when the program enters the platform.
 #include "input.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,11 +24,17 @@ struct input_event {
 
 // A program that is drawing enters the platform between its drawing calls
 // (each hide or show of the pointer reads the mouse and defines the pointer)
-// a few times in a row with nothing new. Only after more quiet entries than
-// any drawing burst makes is the screen taken as finished: it may then be
-// shown, and a little later the display may block until the user acts.
+// a few times in a row with nothing new. It draws with the pointer hidden,
+// and hide and show requests nest, so a run of quiet entries with the
+// pointer hidden can come from the middle of a drawing: then the screen must
+// also have stood still a while. With the pointer shown, more quiet entries
+// than a redraw makes between two drawing calls are enough. The screen is
+// then taken as finished: it may be shown, and a little later the display
+// may block until the user acts.
 constexpr int QUIET_ENTRIES_BEFORE_SHOW = 6;
 constexpr int QUIET_ENTRIES_BEFORE_WAIT = 8;
+constexpr auto STILL_SCREEN_WHILE_HIDDEN = std::chrono::milliseconds(2);
+using clock_type = std::chrono::steady_clock;
 
 struct queue_state {
     std::deque<input_event> events;
@@ -37,6 +44,7 @@ struct queue_state {
     unsigned long pushes = 0;    // events pushed so far, to notice new ones
     int quiet_entries = 0;
     std::uint32_t seen_generation = 0;  // video memory as of the last entry
+    clock_type::time_point screen_changed{};  // when the last entry found it changed
 };
 
 queue_state queue;
@@ -113,13 +121,22 @@ void platform_enter(platform_entry entry) {
         queue.read_in_doubt = false;
         if (entry != platform_entry::mouse_define) queue.unreported = false;
     }
-    if (video().generation != queue.seen_generation) {
+    const bool changed = video().generation != queue.seen_generation;
+    if (changed) {
         queue.seen_generation = video().generation;
         queue.quiet_entries = 0;
     }
+    bool may_show = queue.quiet_entries >= QUIET_ENTRIES_BEFORE_SHOW;
+    if (!mouse_driver_pointer_shown()) {
+        // Only a clock read when it matters: after a change, and once quiet.
+        if (changed || may_show) {
+            const clock_type::time_point now = clock_type::now();
+            if (changed) queue.screen_changed = now;
+            may_show = may_show && now - queue.screen_changed >= STILL_SCREEN_WHILE_HIDDEN;
+        }
+    }
     const bool settled = queue.events.empty() && !queue.unreported && keyboard_count() == 0;
-    const bool may_show = queue.quiet_entries >= QUIET_ENTRIES_BEFORE_SHOW;
-    const bool may_wait = settled && queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT;
+    const bool may_wait = may_show && settled && queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT;
     const unsigned long pushes_before = queue.pushes;
     display_pump(may_show, may_wait);
     const std::size_t waiting_before = queue.events.size();

@@ -8,6 +8,9 @@
 // when the clamped position is the one the driver had.
 bool mouse_driver_apply_move(int x, int y);
 
+// Mouse driver: whether the pointer is shown (its visibility counter at 0).
+bool mouse_driver_pointer_shown();
+
 // Mouse driver: the buttons became `buttons` at (x, y).
 void mouse_driver_apply_buttons(int buttons, int x, int y);
 

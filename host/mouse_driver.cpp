@@ -253,6 +253,10 @@ void mouse_driver_mode_set() {
     if (state.visibility == 0) draw_pointer();
 }
 
+bool mouse_driver_pointer_shown() {
+    return state.visibility == 0;
+}
+
 int mouse_driver_visibility() {
     return state.visibility;
 }

@@ -452,10 +452,17 @@ void convert(SDL_Surface* s, const layout& l, const std::array<std::uint32_t, 16
         const std::uint8_t* src = &v.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(v.width)];
         std::uint8_t* out = state.row.data();
         if (bpp == 4) {
-            for (int px = wx0; px < wx1; ++px, out += 4) {
-                const std::uint32_t c = colour[src[px / l.scale] & 15];
-                std::memcpy(out, &c, 4);
+            // Whole screen pixels as runs of scale window pixels, the partial
+            // ones at either end one by one.
+            auto* out32 = reinterpret_cast<std::uint32_t*>(out);
+            int px = wx0;
+            for (; px < wx1 && px % l.scale != 0; ++px) *out32++ = colour[src[px / l.scale] & 15];
+            const int whole_end = wx1 - wx1 % l.scale;
+            for (int sx = px / l.scale; px < whole_end; ++sx, px += l.scale) {
+                const std::uint32_t c = colour[src[sx] & 15];
+                for (int k = 0; k < l.scale; ++k) *out32++ = c;
             }
+            for (; px < wx1; ++px) *out32++ = colour[src[px / l.scale] & 15];
         } else {
             for (int px = wx0; px < wx1; ++px, out += bpp) {
                 const std::uint32_t c = colour[src[px / l.scale] & 15];
@@ -633,21 +640,39 @@ std::string first_line(const std::string& text) {
     return line;
 }
 
+// Sets an environment variable for the video's start-up and gives the
+// environment back as it was afterwards.
+struct scoped_env {
+    const char* name;
+    bool had = false;
+    std::string saved;
+
+    scoped_env(const char* variable, const char* value, bool only_if_unset) : name(variable) {
+        const char* previous = std::getenv(name);
+        had = previous != nullptr;
+        if (had) saved = previous;
+        if (!had || !only_if_unset) ::setenv(name, value, 1);
+    }
+    ~scoped_env() {
+        if (had)
+            ::setenv(name, saved.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+};
+
 // The machine's keyboard delivers ASCII only, so the X input method may as
 // well be opened in the C locale: SDL opens it in the locale that the
 // environment names, and in a UTF-8 locale Xlib first parses the whole
-// UTF-8 compose table, most of the video start-up's time. The environment
-// is given back as it was once the video is up.
-bool init_video_in_c_locale() {
-    const char* previous = std::getenv("LC_ALL");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv("LC_ALL", "C", 1);
-    const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (previous != nullptr)
-        ::setenv("LC_ALL", saved.c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
-    return ok;
+// UTF-8 compose table, most of the video start-up's time. Where no session
+// bus is named, SDL's D-Bus would try to start one (a child process per
+// directory of PATH) only to find none: it is told there is none.
+bool init_video() {
+    const scoped_env locale("LC_ALL", "C", false);
+    const scoped_env bus("DBUS_SESSION_BUS_ADDRESS", "disabled:", true);
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
 void start_video() {
@@ -665,7 +690,7 @@ void start_video() {
     if (no_display_named()) cannot_open("no display (is DISPLAY set?)");
     captured_stderr capture;
     capture.begin();
-    const bool ok = init_video_in_c_locale();
+    const bool ok = init_video();
     const std::string printed = capture.end();
     if (!ok) {
         const char* driver_hint = std::getenv("SDL_VIDEODRIVER");
@@ -747,6 +772,10 @@ void display_close() {
     if (state.window == nullptr) return;
     SDL_DestroyWindow(state.window);
     state = window_state{};
+}
+
+void display_present() {
+    if (state.window != nullptr && stale()) present();
 }
 
 // Called at every entry of the program into the platform. may_show: the

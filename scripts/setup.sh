@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Pointsmith need on Debian 12:
-# the compiler and CMake, SDL2 for the window, the 16-dot Japanese bitmap font
-# and its converter, GoogleTest, and Xvfb with xdotool for the window tests.
+# the compiler and CMake, SDL2 and Xlib for the window, the 16-dot Japanese
+# bitmap font and its converter, GoogleTest, Google Benchmark, Xvfb with
+# xdotool for the window tests, and the X damage and test extensions and the
+# X11 bitmap editor for the benchmark.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev
   xfonts-shinonome pcf2bdf
   libgtest-dev
   xvfb xdotool x11-apps x11-utils imagemagick python3

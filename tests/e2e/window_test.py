@@ -303,7 +303,31 @@ def case_program_end(args):
             check(status == 0, f"{args.how}: expected exit status 0, got {status}")
 
 
-CASES = {"program_end": case_program_end, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
+def case_first_frame(args):
+    """The window's first frame is complete: from the exec on, the screen
+    (painted a colour the program never uses, so that a black frame would
+    show) goes straight from the bare root to the program's settled picture."""
+    with XServer(1280, 1024) as server:
+        os.makedirs(args.workdir, exist_ok=True)
+        for run in range(3):
+            time.sleep(0.3)
+            watcher = subprocess.Popen([args.xprobe, "first-frame", "2.0", "336699"], env=server.env(),
+                                       stdout=subprocess.PIPE, text=True)
+            check(watcher.stdout.readline().strip() == "ready", "xprobe did not start")
+            argv = [args.program] + ([args.driver] if args.program == args.probe else [])
+            proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            out = watcher.stdout.read().split()
+            watcher.wait()
+            proc.send_signal(signal.SIGTERM)
+            proc.wait(5)
+            if not check(len(out) == 4 and out[1] != "none", f"run {run + 1}: no complete frame seen: {out}"):
+                continue
+            check(out[3] == "0", f"run {run + 1}: {out[3]} frames that were neither the bare screen nor the "
+                  f"program's picture came before it ({out[2]} damages in all)")
+
+
+CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
          "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title}
 
 
@@ -317,6 +341,7 @@ def main():
     parser.add_argument("--scale", type=int, default=1)
     parser.add_argument("--how", default="close")
     parser.add_argument("--wm-delete")
+    parser.add_argument("--xprobe")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--workdir", default=os.getcwd())
     args = parser.parse_args()

@@ -237,6 +237,37 @@ TEST_F(IdleTest, AProgramThatIsDrawingIsNeverMadeToWait) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A window shows the screen only once the program has gone quiet: never
+// between the drawing calls of a redraw (each hide and show reads the mouse
+// and defines the pointer), and soon once the program only polls.
+TEST_F(IdleTest, TheScreenIsShownOnlyOnceTheProgramHasGoneQuiet) {
+    const std::vector<int> hide = {3, 9, 2};
+    const std::vector<int> show = {3, 9, 1};
+    auto calls = [](const std::vector<int>& services) {
+        for (const int service : services) call(service);
+    };
+    call(1);
+    const long before = headless_show_pumps();
+    for (int round = 0; round < 200; ++round) {
+        calls(hide);
+        video_plot(round % 640, 10, round % 16);
+        calls(show);
+        calls(hide);  // an item that draws nothing new
+        calls(show);
+        if (round % 3 == 0) input_push_move(100 + round % 50, 100);
+        key_waiting();
+        read_mouse();
+    }
+    EXPECT_EQ(headless_show_pumps(), before) << "shown from the middle of a redraw";
+    int entries = 0;
+    while (headless_show_pumps() == before && entries < 100) {
+        key_waiting();
+        read_mouse();
+        entries += 2;
+    }
+    EXPECT_LE(entries, 8) << "entries before an idle program's screen is shown";
+}
+
 TEST_F(IdleTest, ResetClearsTheDisplayCounters) {
     display_open();
     display_close();
