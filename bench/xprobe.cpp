@@ -141,7 +141,6 @@ int first_frame(double seconds, const char* root_rgb) {
         p.h = std::min(p.h, height - p.y);
         if (p.w <= 0 || p.h <= 0) continue;
         p.pixels = grab(p.x, p.y, p.w, p.h);
-        if (std::getenv("XPROBE_DEBUG")) std::fprintf(stderr, "patch %lld %d %d %d %d\n", static_cast<long long>(p.at), p.x, p.y, p.w, p.h);
         patches.push_back(std::move(p));
     }
     // Replay: the final picture, then the first patch after which the

@@ -365,7 +365,9 @@ bool collect(int timeout_ms) {
     bool arrived = take_end_signals();
     arrived |= drain();
     XFlush(state.x_display);
-    if (XEventsQueued(state.x_display, QueuedAlready) > 0 || connection_readable(arrived ? 0 : timeout_ms)) {
+    // QLength: events Xlib has read already (say during a reply), asked
+    // without a system call, where XEventsQueued would try to read more.
+    if (QLength(state.x_display) > 0 || connection_readable(arrived ? 0 : timeout_ms)) {
         SDL_PumpEvents();
         arrived |= drain();
     }
