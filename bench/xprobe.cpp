@@ -267,19 +267,27 @@ int main(int argc, char** argv) {
     }
     root = DefaultRootWindow(display);
     const std::string command = argv[1];
-    if (command == "first-frame" && (argc == 3 || argc == 4))
-        return first_frame(std::atof(argv[2]), argc == 4 ? argv[3] : nullptr);
-    if (command == "clicks") return clicks(argc - 2, argv + 2);
-    if (command == "motion" && argc == 8)
-        return motion(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                      std::atoi(argv[6]), std::atof(argv[7]));
-    if (command == "drag" && argc == 7)
-        return drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                    std::atoi(argv[6]));
-    if (command == "pixels") {
+    int status = 2;
+    if (command == "first-frame" && (argc == 3 || argc == 4)) {
+        status = first_frame(std::atof(argv[2]), argc == 4 ? argv[3] : nullptr);
+    } else if (command == "clicks") {
+        status = clicks(argc - 2, argv + 2);
+    } else if (command == "motion" && argc == 8) {
+        status = motion(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                        std::atoi(argv[6]), std::atof(argv[7]));
+    } else if (command == "drag" && argc == 7) {
+        status = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]));
+    } else if (command == "pixels") {
         for (int i = 2; i + 1 < argc; i += 2) std::printf("%06X\n", pixel(std::atoi(argv[i]), std::atoi(argv[i + 1])));
-        return 0;
+        status = 0;
+    } else {
+        std::fputs("xprobe: bad arguments\n", stderr);
     }
-    std::fputs("xprobe: bad arguments\n", stderr);
-    return 2;
+    // The server must have taken every request (the last release above all)
+    // before the connection goes: a client that exits right after a flush
+    // can lose its last requests.
+    XSync(display, False);
+    XCloseDisplay(display);
+    return status;
 }

@@ -365,9 +365,10 @@ bool collect(int timeout_ms) {
     bool arrived = take_end_signals();
     arrived |= drain();
     XFlush(state.x_display);
-    // QLength: events Xlib has read already (say during a reply), asked
-    // without a system call, where XEventsQueued would try to read more.
-    if (QLength(state.x_display) > 0 || connection_readable(arrived ? 0 : timeout_ms)) {
+    // Events already read from the connection (during a reply, or behind
+    // the last one SDL took) are in Xlib's or XCB's queue, where the
+    // connection's readiness does not show them: XEventsQueued looks at both.
+    if (XEventsQueued(state.x_display, QueuedAlready) > 0 || connection_readable(arrived ? 0 : timeout_ms)) {
         SDL_PumpEvents();
         arrived |= drain();
     }
