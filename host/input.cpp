@@ -121,20 +121,14 @@ void platform_enter(platform_entry entry) {
         queue.read_in_doubt = false;
         if (entry != platform_entry::mouse_define) queue.unreported = false;
     }
-    const bool changed = video().generation != queue.seen_generation;
-    if (changed) {
+    if (video().generation != queue.seen_generation) {
         queue.seen_generation = video().generation;
         queue.quiet_entries = 0;
+        queue.screen_changed = clock_type::now();
     }
     bool may_show = queue.quiet_entries >= QUIET_ENTRIES_BEFORE_SHOW;
-    if (!mouse_driver_pointer_shown()) {
-        // Only a clock read when it matters: after a change, and once quiet.
-        if (changed || may_show) {
-            const clock_type::time_point now = clock_type::now();
-            if (changed) queue.screen_changed = now;
-            may_show = may_show && now - queue.screen_changed >= STILL_SCREEN_WHILE_HIDDEN;
-        }
-    }
+    if (may_show && !mouse_driver_pointer_shown())
+        may_show = clock_type::now() - queue.screen_changed >= STILL_SCREEN_WHILE_HIDDEN;
     const bool settled = queue.events.empty() && !queue.unreported && keyboard_count() == 0;
     const bool may_wait = may_show && settled && queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT;
     const unsigned long pushes_before = queue.pushes;
