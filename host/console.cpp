@@ -26,16 +26,16 @@ void keyboard_reset() {
 }
 
 int key_waiting() {
-    platform_enter();
+    platform_enter(platform_entry::key);
     return keyboard.empty() ? 0 : 1;
 }
 
 int read_key() {
-    platform_enter();
+    platform_enter(platform_entry::key);
     while (keyboard.empty()) {
         input_apply(true);
         if (!keyboard.empty()) break;
-        display_pump(true);
+        display_pump(true, true);
     }
     const int character = keyboard.front();
     keyboard.pop_front();

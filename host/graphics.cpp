@@ -172,6 +172,7 @@ void open_graphics(int* driver, int* mode, const char*) {
     v.palette = slot.palette;
     v.pixels.fill(0);
     ++v.generation;
+    video_mark_all();
     mouse_driver_mode_set();
 
     state.open = true;
@@ -196,6 +197,7 @@ void close_graphics() {
     v.width = 0;
     v.height = 0;
     ++v.generation;
+    video_mark_all();
     mouse_driver_mode_set();
 }
 
@@ -225,6 +227,8 @@ void bar(int left, int top, int right, int bottom) {
     for (long long y = ys.first; y <= ys.last; ++y)
         for (long long x = xs.first; x <= xs.last; ++x) pixel_at(v, x, y) = colour;
     ++v.generation;
+    video_mark(static_cast<int>(xs.first), static_cast<int>(ys.first), static_cast<int>(xs.last),
+               static_cast<int>(ys.last));
 }
 
 void set_colour(int colour) { state.colour = colour & 0x0F; }
@@ -270,8 +274,10 @@ void line(int x1, int y1, int x2, int y2) {
         long long major = major_start + major_step * i;
         long long minor = minor_start + minor_step * static_cast<long long>(offset);
         if (minor < 0 || minor >= minor_size) continue;
-        if (x_major) pixel_at(v, major, minor) = static_cast<std::uint8_t>(state.colour);
-        else pixel_at(v, minor, major) = static_cast<std::uint8_t>(state.colour);
+        const long long x = x_major ? major : minor;
+        const long long y = x_major ? minor : major;
+        pixel_at(v, x, y) = static_cast<std::uint8_t>(state.colour);
+        v.changed_tiles[static_cast<std::size_t>(y / VIDEO_TILE_HEIGHT)] |= 1u << (x / VIDEO_TILE_WIDTH);
         drew = true;
     }
     if (drew) ++v.generation;
@@ -326,6 +332,8 @@ void put_image(int left, int top, const void* buffer, int op) {
         for (long long x = xs.first; x <= xs.last; ++x)
             pixel_at(v, x, y) = pixels[(y - top) * width + (x - left)] & 0x0F;
     ++v.generation;
+    video_mark(static_cast<int>(xs.first), static_cast<int>(ys.first), static_cast<int>(xs.last),
+               static_cast<int>(ys.last));
 }
 
 void graphics_reset() {
@@ -336,4 +344,5 @@ void graphics_reset() {
     v.pixels.fill(0);
     v.palette.fill(0);
     ++v.generation;
+    video_mark_all();
 }

@@ -21,3 +21,11 @@ bool headless_is_open();
 // The mouse driver's visibility counter at the moment the display last
 // closed (below 0: the pointer was hidden by then); 1 before any close.
 int headless_visibility_at_close();
+
+// Pumps at which the input queue let the display show the screen (the
+// program had gone quiet), since the last machine reset.
+long headless_show_pumps();
+
+// Back to power-on for everything the headless machine keeps: counters, the
+// record of driver calls and the planned heap failures (machine_reset).
+void headless_reset();

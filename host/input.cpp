@@ -3,6 +3,7 @@
 #include "input.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -21,22 +22,29 @@ struct input_event {
     int y = 0;
 };
 
-// The display may block only once the program has entered this many times
-// in a row finding nothing new and the screen has stood still this long: a
-// program that is drawing enters the platform between its drawing calls
-// (hiding and showing the pointer), and must not be made to wait there.
+// A program that is drawing enters the platform between its drawing calls
+// (each hide or show of the pointer reads the mouse and defines the pointer)
+// a few times in a row with nothing new. It draws with the pointer hidden,
+// and hide and show requests nest, so a run of quiet entries with the
+// pointer hidden can come from the middle of a drawing: then the screen must
+// also have stood still a while. With the pointer shown, more quiet entries
+// than a redraw makes between two drawing calls are enough. The screen is
+// then taken as finished: it may be shown, and a little later the display
+// may block until the user acts.
+constexpr int QUIET_ENTRIES_BEFORE_SHOW = 6;
 constexpr int QUIET_ENTRIES_BEFORE_WAIT = 8;
-constexpr auto STILL_SCREEN_BEFORE_WAIT = std::chrono::milliseconds(2);
+constexpr auto STILL_SCREEN_WHILE_HIDDEN = std::chrono::milliseconds(2);
 using clock_type = std::chrono::steady_clock;
 
 struct queue_state {
     std::deque<input_event> events;
-    bool button_unreported = false;  // a button change no service 3 has reported
-    int hold_reads = 0;              // service 3 reads still to pass
-    unsigned long pushes = 0;        // events pushed so far, to notice new ones
+    bool unreported = false;     // a move or button change no read has reported yet
+    bool read_in_doubt = false;  // the last driver call was a read: reported unless a definition follows
+    int hold_reads = 0;          // service 3 reads still to pass
+    unsigned long pushes = 0;    // events pushed so far, to notice new ones
     int quiet_entries = 0;
     std::uint32_t seen_generation = 0;  // video memory as of the last entry
-    clock_type::time_point screen_changed{};
+    clock_type::time_point screen_changed{};  // when the last entry found it changed
 };
 
 queue_state queue;
@@ -49,7 +57,7 @@ void push(const input_event& event) {
 bool blocked(bool waiting_for_key) {
     if (keyboard_count() > 0) return true;
     if (waiting_for_key) return false;
-    return queue.button_unreported || queue.hold_reads > 0;
+    return queue.unreported || queue.hold_reads > 0;
 }
 
 }  // namespace
@@ -80,11 +88,11 @@ void input_apply(bool waiting_for_key) {
         queue.events.pop_front();
         switch (event.kind) {
         case event_kind::move:
-            mouse_driver_apply_move(event.x, event.y);
+            if (mouse_driver_apply_move(event.x, event.y)) queue.unreported = true;
             break;
         case event_kind::buttons:
             mouse_driver_apply_buttons(event.a, event.x, event.y);
-            queue.button_unreported = true;
+            queue.unreported = true;
             break;
         case event_kind::key:
             keyboard_put(event.a);
@@ -95,32 +103,39 @@ void input_apply(bool waiting_for_key) {
         }
     }
     if (waiting_for_key) {
-        queue.button_unreported = false;
+        queue.unreported = false;
+        queue.read_in_doubt = false;
         queue.hold_reads = 0;
     }
 }
 
 void input_note_mouse_read() {
-    queue.button_unreported = false;
+    queue.read_in_doubt = true;
     if (queue.hold_reads > 0) --queue.hold_reads;
 }
 
-void platform_enter() {
-    const clock_type::time_point now = clock_type::now();
+void platform_enter(platform_entry entry) {
+    // The read before this entry reported the driver's state to the program,
+    // unless the program only wanted the button to choose the pointer's shape.
+    if (queue.read_in_doubt) {
+        queue.read_in_doubt = false;
+        if (entry != platform_entry::mouse_define) queue.unreported = false;
+    }
     if (video().generation != queue.seen_generation) {
         queue.seen_generation = video().generation;
-        queue.screen_changed = now;
         queue.quiet_entries = 0;
+        queue.screen_changed = clock_type::now();
     }
-    const bool may_wait = queue.events.empty() && !queue.button_unreported && keyboard_count() == 0 &&
-                          queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT &&
-                          now - queue.screen_changed >= STILL_SCREEN_BEFORE_WAIT;
+    bool may_show = queue.quiet_entries >= QUIET_ENTRIES_BEFORE_SHOW;
+    if (may_show && !mouse_driver_pointer_shown())
+        may_show = clock_type::now() - queue.screen_changed >= STILL_SCREEN_WHILE_HIDDEN;
+    const bool settled = queue.events.empty() && !queue.unreported && keyboard_count() == 0;
+    const bool may_wait = may_show && settled && queue.quiet_entries >= QUIET_ENTRIES_BEFORE_WAIT;
     const unsigned long pushes_before = queue.pushes;
-    const std::size_t pending_before = queue.events.size();
-    display_pump(may_wait);
+    display_pump(may_show, may_wait);
+    const std::size_t waiting_before = queue.events.size();
     input_apply(false);
-    const bool nothing_new = queue.pushes == pushes_before && queue.events.size() == pending_before;
-    if (!nothing_new) {
+    if (queue.pushes != pushes_before || queue.events.size() != waiting_before) {
         queue.quiet_entries = 0;
     } else if (queue.quiet_entries < QUIET_ENTRIES_BEFORE_WAIT) {
         ++queue.quiet_entries;

@@ -4,8 +4,12 @@
 #pragma once
 
 // Mouse driver: the user moved to (x, y); the driver clamps the position and
-// redraws a visible pointer. Called only while events are applied.
-void mouse_driver_apply_move(int x, int y);
+// redraws a visible pointer. Called only while events are applied. False
+// when the clamped position is the one the driver had.
+bool mouse_driver_apply_move(int x, int y);
+
+// Mouse driver: whether the pointer is shown (its visibility counter at 0).
+bool mouse_driver_pointer_shown();
 
 // Mouse driver: the buttons became `buttons` at (x, y).
 void mouse_driver_apply_buttons(int buttons, int x, int y);
@@ -28,16 +32,11 @@ void keyboard_put(int character);
 int keyboard_count();
 void keyboard_reset();
 
-// Heap failures off and the allocation count zero.
-void heap_reset();
-
-// The headless display's counters, kept here so that machine_reset can clear
-// them without knowing which display is linked.
-struct headless_counters_rec {
-    int open_count = 0;
-    bool is_open = false;
-    long idle_pumps = 0;
-    int visibility_at_close = 1;
-    void (*pump_hook)() = nullptr;
-};
-extern headless_counters_rec headless_counters;
+// The test port: where the tests' machine watches and steers the program.
+// The headless machine keeps the record of driver calls and the planned heap
+// failures behind it; the deliverables' machine answers with no record and
+// no failure, so none of that is in a shipped program.
+struct dos_regs;
+void test_port_driver_call(const dos_regs& regs);  // on entry, before the service runs
+bool test_port_may_allocate();                     // false: this allocation fails
+void test_port_allocated();                        // an allocation succeeded

@@ -85,7 +85,6 @@ struct driver_state {
     int hot_y = 0;
     std::array<std::uint16_t, SHAPE_WORDS> shape = DEFAULT_ARROW;
     save_under_rec save_under;
-    std::vector<mouse_driver_call> log;
 };
 
 driver_state state;
@@ -149,13 +148,22 @@ void redraw_if_visible() {
     draw_pointer();
 }
 
-void move_to(int x, int y) {
+bool move_to(int x, int y) {
     const int clamped_x = clamp(x, 0, screen_width() - 1);
     const int clamped_y = clamp(y, 0, screen_height() - 1);
-    if (clamped_x == state.x && clamped_y == state.y) return;
+    if (clamped_x == state.x && clamped_y == state.y) return false;
     state.x = clamped_x;
     state.y = clamped_y;
     redraw_if_visible();
+    return true;
+}
+
+platform_entry entry_of(int service) {
+    switch (service) {
+    case SERVICE_READ: return platform_entry::mouse_read;
+    case SERVICE_DEFINE_POINTER: return platform_entry::mouse_define;
+    default: return platform_entry::mouse_other;
+    }
 }
 
 void service_reset(dos_regs& regs) {
@@ -205,9 +213,9 @@ void service_define_pointer(const dos_regs& regs) {
 }  // namespace
 
 void mouse_driver_interrupt(dos_regs& regs) {
-    platform_enter();
     const int service = regs.ax;
-    state.log.push_back({service, regs.bx, regs.cx, regs.dx});
+    platform_enter(entry_of(service));
+    test_port_driver_call(regs);
     switch (service) {
     case SERVICE_RESET:
         service_reset(regs);
@@ -229,8 +237,8 @@ void mouse_driver_interrupt(dos_regs& regs) {
     }
 }
 
-void mouse_driver_apply_move(int x, int y) {
-    move_to(x, y);
+bool mouse_driver_apply_move(int x, int y) {
+    return move_to(x, y);
 }
 
 void mouse_driver_apply_buttons(int buttons, int x, int y) {
@@ -245,19 +253,8 @@ void mouse_driver_mode_set() {
     if (state.visibility == 0) draw_pointer();
 }
 
-const std::vector<mouse_driver_call>& mouse_driver_log() {
-    return state.log;
-}
-
-void mouse_driver_log_clear() {
-    state.log.clear();
-}
-
-std::vector<int> mouse_driver_services() {
-    std::vector<int> services;
-    services.reserve(state.log.size());
-    for (const mouse_driver_call& call : state.log) services.push_back(call.service);
-    return services;
+bool mouse_driver_pointer_shown() {
+    return state.visibility == 0;
 }
 
 int mouse_driver_visibility() {

@@ -18,7 +18,8 @@ struct mouse_driver_call {
     int dx;
 };
 
-// Every call since the last reset of the machine or clear, in order.
+// Every call since the last reset of the machine or clear, in order. Kept
+// by the tests' machine only (host_headless): a deliverable keeps no record.
 const std::vector<mouse_driver_call>& mouse_driver_log();
 void mouse_driver_log_clear();
 
@@ -42,5 +43,5 @@ int mouse_driver_buttons();
 // event has been applied, at once, with the pointer redrawn if visible.
 void mouse_driver_set(int x, int y, int buttons);
 
-// Back to boot: no reset done yet, log empty.
+// Back to boot: no reset done yet.
 void mouse_driver_reset();

@@ -9,12 +9,20 @@
 constexpr int VIDEO_MAX_WIDTH = 640;
 constexpr int VIDEO_MAX_HEIGHT = 480;
 
+// What changed since the display last showed the screen, in tiles of
+// 32 x 16 pixels: bit i of band b is the tile at x 32 i, y 16 b.
+constexpr int VIDEO_TILE_WIDTH = 32;
+constexpr int VIDEO_TILE_HEIGHT = 16;
+constexpr int VIDEO_TILE_BANDS = VIDEO_MAX_HEIGHT / VIDEO_TILE_HEIGHT;
+static_assert(VIDEO_MAX_WIDTH / VIDEO_TILE_WIDTH <= 32, "a band's tiles fit in one word");
+
 struct video_memory {
     int width = 0;   // 0 while graphics are closed
     int height = 0;
     std::array<std::uint8_t, VIDEO_MAX_WIDTH * VIDEO_MAX_HEIGHT> pixels{};  // row-major, stride width
     std::array<std::uint32_t, 16> palette{};  // 0xRRGGBB of each device colour
     std::uint32_t generation = 0;             // changes whenever a pixel or the mode changes
+    std::array<std::uint32_t, VIDEO_TILE_BANDS> changed_tiles{};
 };
 
 video_memory& video();
@@ -24,6 +32,11 @@ int video_pixel(int x, int y);
 
 // Writes one pixel if it lies on the screen; marks video memory changed.
 void video_plot(int x, int y, int colour);
+
+// Marks the pixels from (left, top) to (right, bottom) inclusive changed, as
+// far as they lie on the screen; the whole screen after a mode change.
+void video_mark(int left, int top, int right, int bottom);
+void video_mark_all();
 
 // Back to power-on: graphics closed, no driver registered.
 void graphics_reset();

@@ -39,6 +39,7 @@ struct canvas {
             long long x = left + c;
             if (x < 0 || x >= v.width) continue;
             v.pixels[static_cast<std::size_t>(y * v.width + x)] = static_cast<std::uint8_t>(colour);
+            v.changed_tiles[static_cast<std::size_t>(y / VIDEO_TILE_HEIGHT)] |= 1u << (x / VIDEO_TILE_WIDTH);
             drew = true;
         }
     }

@@ -561,7 +561,11 @@ void at_the_poll() {
         s.script.push_back({event_kind::buttons, x, y, 1});
         s.script.push_back({event_kind::buttons, x, y, 0});
     }
-    if (!s.in_flight) {
+    // A mouse event goes in only once the queue has handed over everything
+    // before it: an event that changes nothing reads as applied while it
+    // still waits, and the machine hands over one change per read, so a
+    // second one behind it would hold back the pass's character.
+    if (!s.in_flight && !input_pending()) {
         mouse_event e{};
         bool have = true;
         if (!s.script.empty()) {

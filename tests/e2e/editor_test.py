@@ -12,6 +12,7 @@ the export format), never from the program's own output."""
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -19,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_test import layout  # noqa: E402
+from file_watch import SaveCounter  # noqa: E402
 from xsession import Program, XServer  # noqa: E402
 
 failures = []
@@ -624,6 +626,85 @@ def case_pointer_shapes(editor):
     editor.end_with_esc("after the pointer checks")
 
 
+def case_fast_clicks(editor):
+    """Clicks on "保存" at any speed each save once: 300 clicks with 0, 1 and
+    5 ms between them give 300 saves each."""
+    saves = SaveCounter(editor.workdir)
+    try:
+        editor.move(*button_middle("save"))
+        time.sleep(0.05)
+        for delay_ms in (0, 1, 5):
+            before = saves.count
+            started = time.monotonic()
+            editor.server.xdotool("click", "--repeat", 300, "--delay", delay_ms, 1)
+            clicked = time.monotonic() - started
+            got = saves.settle(quiet_seconds=2.0) - before
+            print(f"300 clicks {delay_ms} ms apart sent in {clicked:.2f} s, {got} saves, "
+                  f"settled {time.monotonic() - started:.2f} s after the first")
+            check(got == 300, f"300 clicks {delay_ms} ms apart on the save button: {got} saves")
+    finally:
+        saves.close()
+    editor.compare_file("the file after 900 saves")
+    editor.end_with_esc("after the fast clicks")
+
+
+def case_stopped_clicks(editor):
+    """Clicks made while the program is stopped (SIGSTOP) are all applied once
+    it continues: five clicks on "保存" give five saves, five on a cell toggle it
+    five times."""
+    saves = SaveCounter(editor.workdir)
+    pid = editor.program.proc.pid
+    try:
+        for target, label in ((button_middle("save"), "save button"), (cell_middle(6, 6), "cell (6, 6)")):
+            editor.move(*target)
+            time.sleep(0.05)
+            os.kill(pid, signal.SIGSTOP)
+            try:
+                editor.server.xdotool("click", "--repeat", 5, "--delay", 30, 1)
+                time.sleep(0.1)
+            finally:
+                os.kill(pid, signal.SIGCONT)
+            if target == cell_middle(6, 6):
+                for _ in range(5):
+                    editor.picture.toggle(6, 6)
+        got = saves.settle()
+        check(got == 5, f"5 clicks on the save button while the program was stopped: {got} saves")
+    finally:
+        saves.close()
+    editor.expect_grid("5 clicks on cell (6, 6) while the program was stopped")
+    editor.end_with_esc("after the clicks while stopped")
+
+
+def case_release_outside(editor):
+    """A press on a cell as the pointer arrives from outside the window, taken
+    out in one jump and released there, ends the press: moving back over the
+    grid with no button paints nothing, and the next press is not swallowed."""
+    gx, gy = editor.origin
+    gw, gh = editor.window_size
+    outside = (gx + gw // 2, gy + gh + 16)  # below the window, on the bare X screen
+    if not check(outside[1] < 1024, f"no room below the window {editor.window_size} at {editor.origin}"):
+        return
+    for i in range(15):
+        c, r = i, 2 + i % 3
+        editor.server.xdotool("mousemove", *outside)
+        time.sleep(0.03)
+        editor.server.xdotool("mousemove", *editor.window_point(*cell_middle(c, r)), "mousedown", 1,
+                              "mousemove", *outside, "mouseup", 1)
+        editor.picture.toggle(c, r)
+        time.sleep(0.05)
+        # Back over row 12 with no button: nothing may be painted.
+        for sweep in range(0, 16, 3):
+            editor.move(*cell_middle(sweep, 12))
+            time.sleep(0.01)
+        if not editor.expect_grid(f"try {i + 1}: pressed on ({c}, {r}) on the way in, released outside, "
+                                  f"then moved over row 12 with no button"):
+            break
+    editor.paint([(9, 14)])
+    editor.expect_grid("a click after the releases outside")
+    editor.save_and_compare("save after the releases outside")
+    editor.end_with_esc("after the releases outside")
+
+
 CASES = {  # name: routine, program arguments
     "paint": (case_paint, []),
     "drag_from_outside": (case_drag_from_outside, []),
@@ -635,6 +716,9 @@ CASES = {  # name: routine, program arguments
     "save_links": (case_save_links, []),
     "save_in_place": (case_save_in_place, []),
     "pointer_shapes": (case_pointer_shapes, []),
+    "fast_clicks": (case_fast_clicks, []),
+    "stopped_clicks": (case_stopped_clicks, []),
+    "release_outside": (case_release_outside, []),
 }
 # Cases whose program runs under a wrapper: 512 bytes is less than the export's 1,184.
 # save_in_place runs the program as nobody, for whom the directory is locked.

@@ -171,14 +171,15 @@ def case_keys(args):
 
 
 def case_end(args):
-    """Closing the window, SIGTERM and SIGINT reach the program as Esc."""
+    """Closing the window, SIGTERM, SIGINT and SIGHUP reach the program as Esc."""
     with XServer(800, 600) as server, start_probe(server, args) as probe:
         started = time.monotonic()
         if args.how == "close":
             result = server.run(args.wm_delete, probe.window)
             check(result.returncode == 0, f"wm_delete failed: {result.stderr!r}")
         else:
-            probe.proc.send_signal({"sigterm": signal.SIGTERM, "sigint": signal.SIGINT}[args.how])
+            probe.proc.send_signal({"sigterm": signal.SIGTERM, "sigint": signal.SIGINT,
+                                    "sighup": signal.SIGHUP}[args.how])
         try:
             probe.wait_for("key 27", 3)
         except AssertionError as e:
@@ -210,6 +211,46 @@ def case_no_display(args):
         check(elapsed < 1.0, f"{name}: took {elapsed:.2f} s")
         check(err.count("\n") == 1 and err.startswith(f"{args.title}: cannot open a window: no display"),
               f"{name}: expected one line '{args.title}: cannot open a window: no display ...', got {err!r}")
+    # A display that names no X server: one line with the display and why.
+    free = next(n for n in range(977, 1100) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    for display, why in ((f":{free}", "no X server is running there"), (f":{free}.0", "no X server is running there"),
+                         ("no-such-host.invalid:0", "unknown host"), ("nonsense", "not of the form")):
+        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        env["DISPLAY"] = display
+        env.pop("SDL_VIDEODRIVER", None)
+        try:
+            result = subprocess.run(argv, env=env, capture_output=True, timeout=10, cwd=args.workdir)
+        except subprocess.TimeoutExpired:
+            check(False, f"DISPLAY={display}: still running after 10 s")
+            continue
+        err = result.stderr.decode(errors="replace")
+        want = f"{args.title}: cannot open a window on display {display}: "
+        check(result.returncode == 1, f"DISPLAY={display}: exit status {result.returncode}, expected 1")
+        check(err.count("\n") == 1 and err.startswith(want) and why in err,
+              f"DISPLAY={display}: expected one line {want!r} saying {why!r}, got {err!r}")
+
+
+def case_lost_display(args):
+    """The X server going away under a running program ends it with one line
+    naming the program, the display and the reason, and status 1."""
+    for how, sig in (("killed", signal.SIGKILL), ("terminated", signal.SIGTERM)):
+        server = XServer(800, 600)
+        try:
+            os.makedirs(args.workdir, exist_ok=True)
+            program = Program(server, [args.program] + ([args.driver] if args.program == args.probe else []),
+                              args.title, cwd=args.workdir)
+            time.sleep(0.3)
+            server.proc.send_signal(sig)
+            server.proc.wait(5)
+            status = program.wait_exit(5)
+            err = program.proc.stderr.read().decode(errors="replace") if status is not None else ""
+            want = f"{args.title}: lost the display {server.display}: "
+            check(status == 1, f"X server {how}: expected exit status 1, got {status}")
+            check(err.count("\n") == 1 and err.startswith(want),
+                  f"X server {how}: expected one line starting {want!r}, got {err!r}")
+            program.close()
+        finally:
+            server.close()
 
 
 def case_idle(args):
@@ -233,7 +274,8 @@ def case_title(args):
 
 def case_program_end(args):
     """The deliverable ends with status 0 by its close box, by Esc after other keys were ignored,
-    and through the same Esc path when its window is closed or it gets SIGTERM."""
+    and through the same Esc path when its window is closed or it gets SIGTERM or SIGHUP (the
+    terminal that started it closed)."""
     with XServer(800, 600) as server:
         os.makedirs(args.workdir, exist_ok=True)
         with Program(server, [args.program], args.title, cwd=args.workdir) as program:
@@ -250,8 +292,8 @@ def case_program_end(args):
             elif args.how == "window_close":
                 result = server.run(args.wm_delete, program.window)
                 check(result.returncode == 0, f"wm_delete failed: {result.stderr!r}")
-            elif args.how == "sigterm":
-                program.proc.send_signal(signal.SIGTERM)
+            elif args.how in ("sigterm", "sighup"):
+                program.proc.send_signal(signal.SIGTERM if args.how == "sigterm" else signal.SIGHUP)
             else:
                 server.xdotool("windowfocus", "--sync", program.window)
                 server.xdotool("key", "--delay", 20, "a", "Return", "space", "Up", "F1")
@@ -261,8 +303,32 @@ def case_program_end(args):
             check(status == 0, f"{args.how}: expected exit status 0, got {status}")
 
 
-CASES = {"program_end": case_program_end, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
-         "end": case_end, "no_display": case_no_display, "idle": case_idle, "title": case_title}
+def case_first_frame(args):
+    """The window's first frame is complete: from the exec on, the screen
+    (painted a colour the program never uses, so that a black frame would
+    show) goes straight from the bare root to the program's settled picture."""
+    with XServer(1280, 1024) as server:
+        os.makedirs(args.workdir, exist_ok=True)
+        for run in range(3):
+            time.sleep(0.3)
+            watcher = subprocess.Popen([args.xprobe, "first-frame", "2.0", "336699"], env=server.env(),
+                                       stdout=subprocess.PIPE, text=True)
+            check(watcher.stdout.readline().strip() == "ready", "xprobe did not start")
+            argv = [args.program] + ([args.driver] if args.program == args.probe else [])
+            proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            out = watcher.stdout.read().split()
+            watcher.wait()
+            proc.send_signal(signal.SIGTERM)
+            proc.wait(5)
+            if not check(len(out) == 4 and out[1] != "none", f"run {run + 1}: no complete frame seen: {out}"):
+                continue
+            check(out[3] == "0", f"run {run + 1}: {out[3]} frames that were neither the bare screen nor the "
+                  f"program's picture came before it ({out[2]} damages in all)")
+
+
+CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
+         "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title}
 
 
 def main():
@@ -275,6 +341,7 @@ def main():
     parser.add_argument("--scale", type=int, default=1)
     parser.add_argument("--how", default="close")
     parser.add_argument("--wm-delete")
+    parser.add_argument("--xprobe")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--workdir", default=os.getcwd())
     args = parser.parse_args()

@@ -379,14 +379,14 @@ TEST_F(editor_test, a_cell_toggles_once_per_entry_of_the_held_button)
              move(cell_centre(8, 8));
              release(cell_centre(8, 8));
          }, grid_with({})},
-        {"a drag enters cells, one crossed between polls is skipped", [] {
+        {"a drag enters every cell it is seen in, also one crossed with no hold", [] {
              press(cell_centre(0, 0));
              move(cell_centre(1, 0));
              move(cell_centre(2, 0), 0);
              move(cell_centre(3, 0));
              move(cell_centre(1, 0));
              release(cell_centre(1, 0));
-         }, grid_with({{{0, 0}, 'O'}, {{3, 0}, 'O'}})},
+         }, grid_with({{{0, 0}, 'O'}, {{2, 0}, 'O'}, {{3, 0}, 'O'}})},
         {"a drag from the background into the grid", [] {
              press({200, 300});
              move(cell_centre(5, 5));

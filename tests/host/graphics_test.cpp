@@ -345,6 +345,68 @@ TEST_F(bar_test, every_change_marks_video_memory_changed) {
     EXPECT_EQ(video_pixel(0, 480), -1);
 }
 
+// The window shows only the tiles marked changed: every pixel that any
+// primitive changes must lie in a marked tile, wherever it draws (edges,
+// corners, far off screen), and a primitive that changes nothing off its
+// own area marks only the tiles it touched.
+TEST_F(bar_test, every_changed_pixel_lies_in_a_tile_marked_changed) {
+    struct draw_case {
+        const char* name;
+        void (*draw)();
+        int max_tiles;  // how many tiles the drawing may mark at most
+    };
+    static std::vector<unsigned char> image;
+    const draw_case cases[] = {
+        {"a one-pixel bar at a tile corner", [] { set_fill_style(FILL_SOLID, 4); bar(31, 15, 32, 16); }, 4},
+        {"a bar over the bottom right corner", [] { set_fill_style(FILL_SOLID, 5); bar(600, 470, 9000, 9000); }, 4},
+        {"a bar over the whole screen", [] { set_fill_style(FILL_SOLID, 6); bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, 600},
+        {"a diagonal line from far off screen", [] { set_colour(9); line(-300, -200, 700, 500); }, 600},
+        {"a steep line", [] { set_colour(10); line(5, 0, 70, 479); }, 60},
+        {"text", [] { set_colour(14); out_text_xy(250, 300, "A\x81\xA9"); }, 4},
+        {"a plotted pixel", [] { video_plot(639, 479, 3); }, 1},
+        {"an image put across an edge", [] {
+             set_fill_style(FILL_SOLID, 12);
+             bar(0, 0, 40, 20);
+             image.assign(image_size(0, 0, 40, 20), 0);
+             get_image(0, 0, 40, 20, image.data());
+             video().changed_tiles.fill(0);
+             video().pixels.fill(0);  // as before the case: only the put counts
+             put_image(620, 470, image.data(), PUT_COPY);
+         }, 1},
+    };
+    for (const draw_case& c : cases) {
+        video().pixels.fill(0);
+        const auto before = video().pixels;
+        video().changed_tiles.fill(0);
+        c.draw();
+        int changed = 0;
+        int unmarked = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * 640 + x);
+                if (video().pixels[i] == before[i]) continue;
+                ++changed;
+                if ((video().changed_tiles[static_cast<std::size_t>(y / VIDEO_TILE_HEIGHT)] >>
+                     (x / VIDEO_TILE_WIDTH) & 1u) == 0)
+                    ++unmarked;
+            }
+        int marked = 0;
+        for (const std::uint32_t band : video().changed_tiles) marked += __builtin_popcount(band);
+        EXPECT_GT(changed, 0) << c.name;
+        EXPECT_EQ(unmarked, 0) << c.name << ": changed pixels in tiles not marked";
+        EXPECT_LE(marked, c.max_tiles) << c.name;
+    }
+}
+
+TEST_F(bar_test, opening_and_closing_mark_the_whole_screen) {
+    video().changed_tiles.fill(0);
+    open_detect();
+    for (const std::uint32_t band : video().changed_tiles) EXPECT_EQ(band, ~0u);
+    video().changed_tiles.fill(0);
+    close_graphics();
+    for (const std::uint32_t band : video().changed_tiles) EXPECT_EQ(band, ~0u);
+}
+
 // ---------------------------------------------------------------- line
 
 using line_test = open_screen;

@@ -65,18 +65,58 @@ TEST_F(InputTest, PressAndReleasePushedTogetherAreEachReadInOrder) {
     input_push_buttons(0, 30, 40);
     input_push_buttons(2, 50, 60);
     input_push_buttons(0, 50, 60);
-    const std::vector<reading> expected = {{1, 10, 20}, {0, 30, 40}, {2, 50, 60}, {0, 50, 60}, {0, 50, 60}};
+    const std::vector<reading> expected = {{0, 5, 5}, {1, 10, 20}, {0, 30, 40}, {2, 50, 60}, {0, 50, 60},
+                                           {0, 50, 60}};
+    EXPECT_EQ(read_mouse_times(6), expected);
+    EXPECT_FALSE(input_pending());
+}
+
+TEST_F(InputTest, MovesAreHandedOverOneARead) {
+    input_push_buttons(1, 10, 10);
+    input_push_move(11, 10);
+    input_push_move(11, 10);  // no new position: nothing to report
+    input_push_move(12, 10);
+    input_push_move(5000, 10);  // clamped to the edge
+    input_push_move(7000, 10);  // the same edge pixel again
+    input_push_buttons(0, 13, 10);
+    const std::vector<reading> expected = {{1, 10, 10}, {1, 11, 10}, {1, 12, 10}, {1, 639, 10}, {0, 13, 10}};
     EXPECT_EQ(read_mouse_times(5), expected);
     EXPECT_FALSE(input_pending());
 }
 
-TEST_F(InputTest, MovesBetweenButtonChangesAreAppliedTogether) {
-    input_push_buttons(1, 10, 10);
-    input_push_move(11, 10);
-    input_push_move(12, 10);
-    input_push_buttons(0, 13, 10);
-    const std::vector<reading> expected = {{1, 10, 10}, {0, 13, 10}};
-    EXPECT_EQ(read_mouse_times(2), expected);
+// The pointer routines read the mouse to choose the pointer's shape and
+// define it at once (service 3, then 9): such a read reports nothing, so a
+// change that lands in a redraw still reaches the program's next poll.
+TEST_F(InputTest, AReadFollowedByAPointerDefinitionLeavesTheChangeForTheNextPoll) {
+    struct burst_case {
+        const char* name;
+        std::vector<int> services;  // the driver calls between two polls
+        std::vector<reading> polls;
+    };
+    const burst_case cases[] = {
+        {"a hide and a show", {3, 9, 2, 3, 9, 1}, {{0, 320, 240}, {1, 10, 10}, {0, 10, 10}}},
+        {"two redraws", {3, 9, 2, 3, 9, 1, 3, 9, 2, 3, 9, 1}, {{0, 320, 240}, {1, 10, 10}, {0, 10, 10}}},
+        {"no driver call", {}, {{0, 320, 240}, {1, 10, 10}, {0, 10, 10}}},
+    };
+    for (const burst_case& c : cases) {
+        machine_reset();
+        call(0);
+        std::vector<reading> polls;
+        polls.push_back(read_mouse());
+        // A quick click, both halves arriving while the program redraws.
+        input_push_buttons(1, 10, 10);
+        input_push_buttons(0, 10, 10);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const int service : c.services) {
+                dos_regs regs;
+                regs.ax = static_cast<std::uint16_t>(service);
+                dos_interrupt(0x33, regs);
+            }
+            key_waiting();
+            polls.push_back(read_mouse());
+        }
+        EXPECT_EQ(polls, c.polls) << c.name;
+    }
 }
 
 TEST_F(InputTest, HoldKeepsTheStateForThatManyReads) {
@@ -195,6 +235,37 @@ TEST_F(IdleTest, AProgramThatIsDrawingIsNeverMadeToWait) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A window shows the screen only once the program has gone quiet: never
+// between the drawing calls of a redraw (each hide and show reads the mouse
+// and defines the pointer), and soon once the program only polls.
+TEST_F(IdleTest, TheScreenIsShownOnlyOnceTheProgramHasGoneQuiet) {
+    const std::vector<int> hide = {3, 9, 2};
+    const std::vector<int> show = {3, 9, 1};
+    auto calls = [](const std::vector<int>& services) {
+        for (const int service : services) call(service);
+    };
+    call(1);
+    const long before = headless_show_pumps();
+    for (int round = 0; round < 200; ++round) {
+        calls(hide);
+        video_plot(round % 640, 10, round % 16);
+        calls(show);
+        calls(hide);  // an item that draws nothing new
+        calls(show);
+        if (round % 3 == 0) input_push_move(100 + round % 50, 100);
+        key_waiting();
+        read_mouse();
+    }
+    EXPECT_EQ(headless_show_pumps(), before) << "shown from the middle of a redraw";
+    int entries = 0;
+    while (headless_show_pumps() == before && entries < 100) {
+        key_waiting();
+        read_mouse();
+        entries += 2;
+    }
+    EXPECT_LE(entries, 8) << "entries before an idle program's screen is shown";
 }
 
 TEST_F(IdleTest, ResetClearsTheDisplayCounters) {

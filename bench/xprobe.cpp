@@ -1,0 +1,293 @@
+// The benchmark's hands and eyes on the X server, the same for every program
+// measured: it watches the root window's damage and reads pixels back, and
+// acts through XTest. Times are CLOCK_MONOTONIC nanoseconds.
+//
+//   xprobe first-frame SECONDS [ROOT_RGB]
+//       prints "ready", then records every damaged rectangle of the root for
+//       SECONDS; prints "first T EVENTS PARTIAL": T is when the screen first
+//       looked as it did at the end (the program's first complete frame),
+//       PARTIAL how many damages left it looking like neither the start nor
+//       the end (a black or partial frame). With ROOT_RGB the root is painted
+//       that colour first, so that a black frame shows.
+//   xprobe clicks X Y PX PY [X Y PX PY ...]
+//       for each: moves to (X, Y), presses the left button and prints the
+//       nanoseconds until the pixel (PX, PY) changed, or "timeout"; then
+//       releases.
+//   xprobe motion X0 Y0 X1 Y1 PERIOD_US SECONDS
+//       moves the pointer back and forth between the two points, one event
+//       every PERIOD_US.
+//   xprobe drag X Y PITCH COUNT PERIOD_US
+//       presses at (X, Y), moves PITCH to the right COUNT - 1 times, one
+//       event every PERIOD_US, and releases.
+//   xprobe pixels X Y [X Y ...]
+//       prints the colour of each pixel as RRGGBB.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* display = nullptr;
+Window root = 0;
+int damage_event = 0;
+
+std::int64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void sleep_ns(std::int64_t until) {
+    timespec t{};
+    t.tv_sec = until / 1000000000;
+    t.tv_nsec = until % 1000000000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+    }
+}
+
+std::uint32_t pixel(int x, int y) {
+    XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0xFFFFFFFF;
+    const std::uint32_t value = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return value;
+}
+
+void start_damage() {
+    int error = 0;
+    if (!XDamageQueryExtension(display, &damage_event, &error)) {
+        std::fputs("xprobe: no DAMAGE extension\n", stderr);
+        std::exit(2);
+    }
+    XDamageCreate(display, root, XDamageReportRawRectangles);
+    XSync(display, False);
+}
+
+// Waits up to timeout_ns for the next damage; false on timeout.
+bool next_damage(std::int64_t deadline, XDamageNotifyEvent& out) {
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (e.type == damage_event + XDamageNotify) {
+                out = *reinterpret_cast<XDamageNotifyEvent*>(&e);
+                return true;
+            }
+        }
+        const std::int64_t left = deadline - now_ns();
+        if (left <= 0) return false;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(1, left / 1000000)));
+    }
+}
+
+void drain_damage(std::int64_t for_ns) {
+    XDamageNotifyEvent e;
+    const std::int64_t deadline = now_ns() + for_ns;
+    while (next_damage(deadline, e)) {
+    }
+}
+
+struct patch {
+    std::int64_t at;
+    int x, y, w, h;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::vector<std::uint32_t> grab(int x, int y, int w, int h) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                              ZPixmap);
+    if (image == nullptr) return out;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column)
+            out[static_cast<std::size_t>(row * w + column)] =
+                static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return out;
+}
+
+int first_frame(double seconds, const char* root_rgb) {
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    if (root_rgb != nullptr) {
+        XSetWindowBackground(display, root, std::strtoul(root_rgb, nullptr, 16));
+        XClearWindow(display, root);
+        XSync(display, False);
+    }
+    start_damage();
+    std::vector<std::uint32_t> screen = grab(0, 0, width, height);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::vector<patch> patches;
+    const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(seconds * 1e9);
+    XDamageNotifyEvent e;
+    while (next_damage(deadline, e)) {
+        patch p{now_ns(), e.area.x, e.area.y, e.area.width, e.area.height, {}};
+        p.x = std::max(0, p.x);
+        p.y = std::max(0, p.y);
+        p.w = std::min(p.w, width - p.x);
+        p.h = std::min(p.h, height - p.y);
+        if (p.w <= 0 || p.h <= 0) continue;
+        p.pixels = grab(p.x, p.y, p.w, p.h);
+        patches.push_back(std::move(p));
+    }
+    // Replay: the final picture, then the first patch after which the
+    // screen already was that picture.
+    const std::vector<std::uint32_t> start_screen = screen;
+    std::vector<std::uint32_t> final_screen = screen;
+    int x0 = width, y0 = height, x1 = 0, y1 = 0;
+    for (const patch& p : patches) {
+        for (int row = 0; row < p.h; ++row)
+            std::copy_n(&p.pixels[static_cast<std::size_t>(row * p.w)], p.w,
+                        &final_screen[static_cast<std::size_t>((p.y + row) * width + p.x)]);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x + p.w);
+        y1 = std::max(y1, p.y + p.h);
+    }
+    auto same_as = [&](const std::vector<std::uint32_t>& other) {
+        for (int row = y0; row < y1; ++row)
+            if (!std::equal(&screen[static_cast<std::size_t>(row * width + x0)],
+                            &screen[static_cast<std::size_t>(row * width + x1)],
+                            &other[static_cast<std::size_t>(row * width + x0)]))
+                return false;
+        return true;
+    };
+    int partial = 0;
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        const patch& p = patches[i];
+        for (int row = 0; row < p.h; ++row)
+            std::copy_n(&p.pixels[static_cast<std::size_t>(row * p.w)], p.w,
+                        &screen[static_cast<std::size_t>((p.y + row) * width + p.x)]);
+        if (same_as(final_screen)) {
+            std::printf("first %lld %zu %d\n", static_cast<long long>(p.at), patches.size(), partial);
+            return 0;
+        }
+        if (!same_as(start_screen)) ++partial;
+    }
+    std::printf("first none %zu %d\n", patches.size(), partial);
+    return 0;
+}
+
+void move_to(int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+}
+
+void button(bool down) {
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+int clicks(int argc, char** argv) {
+    start_damage();
+    for (int i = 0; i + 3 < argc; i += 4) {
+        const int x = std::atoi(argv[i]);
+        const int y = std::atoi(argv[i + 1]);
+        const int px = std::atoi(argv[i + 2]);
+        const int py = std::atoi(argv[i + 3]);
+        move_to(x, y);
+        drain_damage(150000000);
+        const std::uint32_t before = pixel(px, py);
+        button(true);
+        const std::int64_t pressed = now_ns();
+        XDamageNotifyEvent e;
+        bool seen = false;
+        while (!seen && next_damage(pressed + 1000000000, e)) {
+            if (e.area.x <= px && px < e.area.x + e.area.width && e.area.y <= py && py < e.area.y + e.area.height)
+                seen = pixel(px, py) != before;
+        }
+        const std::int64_t shown = now_ns();
+        if (seen)
+            std::printf("%lld\n", static_cast<long long>(shown - pressed));
+        else
+            std::printf("timeout\n");
+        std::fflush(stdout);
+        drain_damage(30000000);
+        button(false);
+        drain_damage(80000000);
+    }
+    return 0;
+}
+
+int motion(int x0, int y0, int x1, int y1, int period_us, double seconds) {
+    const std::int64_t period = static_cast<std::int64_t>(period_us) * 1000;
+    const std::int64_t start = now_ns();
+    const std::int64_t end = start + static_cast<std::int64_t>(seconds * 1e9);
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 3 + 1;
+    long n = 0;
+    for (std::int64_t t = start; t < end; t += period, ++n) {
+        const long phase = n % (2 * steps);
+        const long k = phase < steps ? phase : 2 * steps - phase;
+        move_to(x0 + static_cast<int>((x1 - x0) * k / steps), y0 + static_cast<int>((y1 - y0) * k / steps));
+        sleep_ns(t + period);
+    }
+    std::printf("%ld\n", n);
+    return 0;
+}
+
+int drag(int x, int y, int pitch, int count, int period_us) {
+    move_to(x, y);
+    sleep_ns(now_ns() + 150000000);
+    const std::int64_t period = static_cast<std::int64_t>(period_us) * 1000;
+    std::int64_t t = now_ns();
+    button(true);
+    for (int i = 1; i < count; ++i) {
+        sleep_ns(t += period);
+        move_to(x + pitch * i, y);
+    }
+    sleep_ns(t += period);
+    button(false);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: xprobe first-frame|clicks|motion|drag|pixels ...\n", stderr);
+        return 2;
+    }
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("xprobe: cannot open the display\n", stderr);
+        return 2;
+    }
+    root = DefaultRootWindow(display);
+    const std::string command = argv[1];
+    int status = 2;
+    if (command == "first-frame" && (argc == 3 || argc == 4)) {
+        status = first_frame(std::atof(argv[2]), argc == 4 ? argv[3] : nullptr);
+    } else if (command == "clicks") {
+        status = clicks(argc - 2, argv + 2);
+    } else if (command == "motion" && argc == 8) {
+        status = motion(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                        std::atoi(argv[6]), std::atof(argv[7]));
+    } else if (command == "drag" && argc == 7) {
+        status = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]));
+    } else if (command == "pixels") {
+        for (int i = 2; i + 1 < argc; i += 2) std::printf("%06X\n", pixel(std::atoi(argv[i]), std::atoi(argv[i + 1])));
+        status = 0;
+    } else {
+        std::fputs("xprobe: bad arguments\n", stderr);
+    }
+    // The server must have taken every request (the last release above all)
+    // before the connection goes: a client that exits right after a flush
+    // can lose its last requests.
+    XSync(display, False);
+    XCloseDisplay(display);
+    return status;
+}
