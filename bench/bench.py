@@ -150,6 +150,8 @@ def measure(server, tool, subject, args):
     results = {}
     frames = [f for f in (first_frame_ms(server, tool, subject) for _ in range(args.runs)) if f is not None]
     results["first_frame_ms"] = statistics.median(frames) if frames else None
+    results["first_frame_min_ms"] = min(frames) if frames else None
+    results["first_frame_max_ms"] = max(frames) if frames else None
 
     time.sleep(SETTLE)
     proc = subject.start(server)
@@ -253,6 +255,8 @@ def main():
           f"{args.runs} starts, {args.clicks} clicks, {args.drags} drags each; CPU in ticks of 1/{tick} s")
     rows = [
         ("exec -> first frame with content (median)", "first_frame_ms", "{:.1f} ms"),
+        ("exec -> first frame, fastest start", "first_frame_min_ms", "{:.1f} ms"),
+        ("exec -> first frame, slowest start", "first_frame_max_ms", "{:.1f} ms"),
         ("peak memory 1 s after start-up", "peak_settled_kb", "{:.0f} KB"),
         ("peak memory after 20 s more of motion (1 ms)", "peak_after_motion_kb", "{:.0f} KB"),
         ("growth over those 20 s", "motion_growth_kb", "{:.0f} KB"),
