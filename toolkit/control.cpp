@@ -17,6 +17,34 @@ constexpr char OUT_OF_MEMORY_MESSAGE[] =
 
 std::int16_t add16(std::int16_t a, std::int16_t b) { return static_cast<std::int16_t>(a + b); }
 
+// Whether a reading presses the control: a button down with the pointer
+// strictly inside its rectangle. Most controls of most polls stay as they
+// were, so this is all a poll does for them.
+inline std::int8_t pressed_by(const control_rec* control, const mouse_state& state) {
+    return state.button != 0 && control->left < state.x && state.x < control->right &&
+                   control->top < state.y && state.y < control->bottom
+               ? 1
+               : 0;
+}
+
+// A control whose pressed state changed: its edges redrawn, then its action
+// run if it has just become pressed. 1 in that case, else 0.
+std::int16_t change_control(control_rec* control, std::int8_t inside) {
+    pointer_show(0);
+    if (control->style != STYLE_FLAT) {
+        draw_bevel_box(control->left, control->top,
+                       static_cast<std::int16_t>(control->right - control->left),
+                       static_cast<std::int16_t>(control->bottom - control->top), NO_FILL,
+                       inside == 1 ? SUNKEN : RAISED);
+    }
+    pointer_show(1);
+    control->pressed = inside;
+    if (inside == 1 && control->action != nullptr) {
+        control->action();
+    }
+    return inside;
+}
+
 }  // namespace
 
 control_rec** control_tail_slot = nullptr;
@@ -68,7 +96,8 @@ std::int16_t poll_controls(window_rec* window, mouse_state& state) {
     }
     std::int16_t position = 0;
     for (control_rec* control = window->controls; control != nullptr; control = control->next) {
-        if (update_control(control, state) != 0) {
+        const std::int8_t inside = pressed_by(control, state);
+        if (inside != control->pressed && change_control(control, inside) != 0) {
             result = position;
         }
         ++position;
@@ -82,27 +111,8 @@ std::int16_t poll_current_window() {
 }
 
 std::int16_t update_control(control_rec* control, const mouse_state& state) {
-    const std::int8_t inside = control->left < state.x && state.x < control->right &&
-                                       control->top < state.y && state.y < control->bottom &&
-                                       state.button != 0
-                                   ? 1
-                                   : 0;
-    if (inside == control->pressed) {
-        return 0;
-    }
-    pointer_show(0);
-    if (control->style != STYLE_FLAT) {
-        draw_bevel_box(control->left, control->top,
-                       static_cast<std::int16_t>(control->right - control->left),
-                       static_cast<std::int16_t>(control->bottom - control->top), NO_FILL,
-                       inside == 1 ? SUNKEN : RAISED);
-    }
-    pointer_show(1);
-    control->pressed = inside;
-    if (inside == 1 && control->action != nullptr) {
-        control->action();
-    }
-    return inside;
+    const std::int8_t inside = pressed_by(control, state);
+    return inside == control->pressed ? 0 : change_control(control, inside);
 }
 
 void no_action() {}
