@@ -95,22 +95,10 @@ class DosBox:
         raise RuntimeError(f"DOSBox did not come up in {attempts} launches ({last})")
 
     def _find_window(self, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                return None
-            found = self.server.xdotool("search", "--onlyvisible", "--name", "^DOSBox", check=False).split()
-            if found:
-                return found[0]
-            time.sleep(0.05)
-        return None
+        return self.server.find_window("^DOSBox", self.proc, seconds, step=0.05)
 
     def geometry(self):
-        values = {}
-        for line in self.server.xdotool("getwindowgeometry", "--shell", self.window).splitlines():
-            key, _, value = line.partition("=")
-            values[key] = int(value) if value.lstrip("-").isdigit() else value
-        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        return self.server.geometry(self.window)
 
     def window_rgb(self):
         """(width, height, rgb bytes) of the window, through ImageMagick's import."""

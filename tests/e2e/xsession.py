@@ -56,6 +56,27 @@ class XServer:
     def run(self, *args, timeout=20):
         return subprocess.run(list(map(str, args)), env=self.env(), capture_output=True, timeout=timeout)
 
+    def find_window(self, name_pattern, proc, seconds, step=0.02):
+        """The first visible window whose name matches, or None once `proc`
+        has ended or `seconds` have passed."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                return None
+            found = self.xdotool("search", "--onlyvisible", "--name", name_pattern, check=False).split()
+            if found:
+                return found[0]
+            time.sleep(step)
+        return None
+
+    def geometry(self, window):
+        """(left, top, width, height) of `window` on the X screen."""
+        values = {}
+        for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.lstrip("-").isdigit() else value
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
     def close(self):
         _end(self.proc)
 
@@ -95,24 +116,11 @@ class Program:
         raise RuntimeError(f"no window titled {title!r} appeared: {last_error.strip()}")
 
     def _find_window(self, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                return None
-            found = self.server.xdotool("search", "--onlyvisible", "--name", f"^{self.title}$",
-                                        check=False).split()
-            if found:
-                return found[0]
-            time.sleep(0.02)
-        return None
+        return self.server.find_window(f"^{self.title}$", self.proc, seconds)
 
     def geometry(self):
         """(left, top, width, height) of the window on the X screen."""
-        values = {}
-        for line in self.server.xdotool("getwindowgeometry", "--shell", self.window).splitlines():
-            key, _, value = line.partition("=")
-            values[key] = int(value) if value.lstrip("-").isdigit() else value
-        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+        return self.server.geometry(self.window)
 
     def read_line(self, seconds=5.0):
         """The next line of stdout, or None after `seconds` or at its end."""
