@@ -102,17 +102,10 @@ class DosEditor(Editor):
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def compare_file(self, label):
-        path = os.path.join(self.workdir, EXPORT)
         want = self.picture.export()
-        deadline = time.monotonic() + 8.0
-        got = b""
-        while time.monotonic() < deadline:
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    got = f.read()
-                if got == want:
-                    return True
-            time.sleep(0.05)
+        got = editor_test.wait_for_file(os.path.join(self.workdir, EXPORT), want, 8.0)
+        if got == want:
+            return True
         return check(False, f"{label}: {EXPORT} is {len(got)} bytes, expected {len(want)}:\n"
                      f"want {want!r}\ngot  {got!r}")
 

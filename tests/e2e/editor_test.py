@@ -156,6 +156,21 @@ class Screen:
                 for r in range(16)]
 
 
+def wait_for_file(path, want, seconds):
+    """Waits up to `seconds` for the file at `path` to hold `want`; returns
+    what it holds last (empty while it does not exist)."""
+    deadline = time.monotonic() + seconds
+    got = b""
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                got = f.read()
+            if got == want:
+                break
+        time.sleep(0.05)
+    return got
+
+
 class Editor:
     """A deliverable running in a fresh working directory, driven as a user would."""
 
@@ -337,17 +352,8 @@ class Editor:
 
     def compare_file(self, label):
         """Waits for ptr_shp.c to hold the model's export."""
-        path = os.path.join(self.workdir, "ptr_shp.c")
         want = self.picture.export()
-        deadline = time.monotonic() + 5.0
-        got = b""
-        while time.monotonic() < deadline:
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    got = f.read()
-                if got == want:
-                    break
-            time.sleep(0.05)
+        got = wait_for_file(os.path.join(self.workdir, "ptr_shp.c"), want, 5.0)
         if got == want:
             return True
         want_lines, got_lines = want.split(b"\n"), got.split(b"\n")
