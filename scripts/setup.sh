@@ -5,7 +5,10 @@
 # xdotool for the window tests, the X damage and test extensions and the X11
 # bitmap editor for the benchmark, for the DOS build the 32-bit C library
 # headers (g++ -m16), DOSBox, and mtools for the floppy images of its tests,
-# and clang with its runtime libraries for the libFuzzer targets.
+# clang with its runtime libraries for the libFuzzer targets, and npm, which
+# puts the PC-98 tests' emulator (DOSBox-X built for WebAssembly), the Node
+# 24 that runs it and a PNG writer into tests/pc98/node_modules, at the
+# versions of tests/pc98/package-lock.json.
 set -euo pipefail
 
 packages=(
@@ -23,10 +26,20 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# An npm that came with another Node install serves as well.
+command -v npm >/dev/null || missing+=(npm)
 
-echo "setup: installing ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+harness="$(dirname "$0")/../tests/pc98"
+if ! cmp -s "$harness/package-lock.json" "$harness/node_modules/installed-lock.json"; then
+  echo "setup: installing the PC-98 test harness (npm ci in tests/pc98)"
+  (cd "$harness" && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+     cp package-lock.json node_modules/installed-lock.json)
+fi
