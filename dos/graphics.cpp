@@ -1,7 +1,7 @@
 // The graphics library on DOS: registered driver images, the open mode, the
-// fill and drawing state, and the primitives on the VGA. Every primitive
-// clips once against the screen and then hands whole spans and rows to the
-// planar code in vga.cpp; coordinates are widened to 64 bits before any
+// fill and drawing state, and the primitives on the machine's planar screen
+// (screen.h). Every primitive clips once against the screen and then hands
+// whole spans and rows to the screen; coordinates are widened to 64 bits before any
 // arithmetic, so no input can overflow or reach outside video memory. What
 // a primitive draws is the same, pixel for pixel, as on the Linux machine.
 #include "machine/graphics.h"
@@ -10,23 +10,30 @@
 
 #include "bios.h"
 #include "font.h"
-#include "vga.h"
+#include "screen.h"
 
 namespace {
 
 constexpr int GRAPHICS_INVALID_MODE = -10;
 constexpr int MAX_DRIVERS = 4;
 constexpr int MAX_MODES = 4;
-constexpr std::uint8_t TEXT_MODE = 0x03;
+// The largest image that get_image saves, on any screen.
+constexpr int IMAGE_MAX_WIDTH = 640;
+constexpr int IMAGE_MAX_HEIGHT = 480;
 
-constexpr unsigned char IMAGE_SIGNATURE[8] = {'P', 'S', 'V', 'G', 'A', 0x1A, 0x01, 0x00};
-constexpr unsigned IMAGE_MODE_COUNT_AT = 8;
+// The driver images' layout: drivers.cpp.
+constexpr unsigned char IMAGE_SIGNATURE[8] = {'P', 'S', 'D', 'O', 'S', 0x1A, 0x01, 0x00};
+constexpr unsigned IMAGE_SCREEN_AT = 8;
+constexpr unsigned IMAGE_MODE_COUNT_AT = 9;
 constexpr unsigned IMAGE_MODES_AT = 10;
 constexpr unsigned IMAGE_MODE_BYTES = 6;
-constexpr unsigned IMAGE_SUM_AT = 34;
+constexpr unsigned IMAGE_LEVELS_AT = 34;
+constexpr unsigned IMAGE_LEVELS_BYTES = 3 * SCREEN_COLOURS;
+constexpr unsigned IMAGE_SUM_AT = 82;
+constexpr std::uint8_t MAX_LEVEL = 15;
 
 struct screen_mode {
-    std::uint8_t bios_mode = 0;
+    std::uint8_t number = 0;
     int width = 0;
     int height = 0;
 };
@@ -56,23 +63,24 @@ graphics_state state;
 unsigned word_at(const unsigned char* p, unsigned at) { return p[at] | p[at + 1] << 8; }
 
 // Reads the image only as far as each check allows: the signature byte by
-// byte first, then the sum, then the modes.
+// byte first, then the sum, then the machine, the modes and the colours.
 bool read_driver_image(const unsigned char* p, driver_slot& out) {
     for (unsigned i = 0; i < sizeof IMAGE_SIGNATURE; ++i)
         if (p[i] != IMAGE_SIGNATURE[i]) return false;
     unsigned sum = 0;
     for (unsigned i = 0; i < IMAGE_SUM_AT; ++i) sum += p[i];
     if ((sum & 0xFFFF) != word_at(p, IMAGE_SUM_AT)) return false;
+    if (p[IMAGE_SCREEN_AT] != screen_kind) return false;
     const int count = p[IMAGE_MODE_COUNT_AT];
-    if (count < 1 || count > MAX_MODES || p[IMAGE_MODE_COUNT_AT + 1] != 0) return false;
+    if (count < 1 || count > MAX_MODES) return false;
+    for (unsigned i = 0; i < IMAGE_LEVELS_BYTES; ++i)
+        if (p[IMAGE_LEVELS_AT + i] > MAX_LEVEL) return false;
     for (int m = 0; m < MAX_MODES; ++m) {
         const unsigned char* mode = p + IMAGE_MODES_AT + IMAGE_MODE_BYTES * static_cast<unsigned>(m);
         const int width = static_cast<int>(word_at(mode, 2));
         const int height = static_cast<int>(word_at(mode, 4));
         if (m < count) {
-            // Only the VGA's 640-dot planar mode is drawn here.
-            if (mode[0] != 0x12 || mode[1] != 0 || width != VGA_WIDTH || height < 1 || height > VGA_HEIGHT)
-                return false;
+            if (mode[1] != 0 || !screen_mode_fits(mode[0], width, height)) return false;
         } else {
             for (unsigned i = 0; i < IMAGE_MODE_BYTES; ++i)
                 if (mode[i] != 0) return false;
@@ -149,7 +157,7 @@ void draw_cell(int left, int top, int width, const std::uint32_t* rows) {
     for (int r = 0; r < FONT_ROWS; ++r) {
         const int y = top + r;
         if (y < 0 || y >= state.height) continue;
-        vga_row_bits(left, y, rows[r], width, state.colour);
+        screen_row_bits(left, y, rows[r], width, state.colour);
     }
 }
 
@@ -200,15 +208,15 @@ void draw_text(int x, int y, const char* text) {
 // column in bit 7 of the first. Pixels off the screen are saved as colour 0.
 // A rectangle larger than the screen is saved as an empty image of 0 x 0.
 constexpr unsigned IMAGE_HEADER_BYTES = 4;
-constexpr int PLANES = 4;
-constexpr int MAX_IMAGE_ROW_BYTES = VGA_ROW_BYTES;
+constexpr int PLANES = SCREEN_PLANES;
+constexpr int MAX_IMAGE_ROW_BYTES = SCREEN_ROW_BYTES;
 
 bool image_dimensions(int left, int top, int right, int bottom, long long& width, long long& height) {
     width = static_cast<long long>(right) - left;
     height = static_cast<long long>(bottom) - top;
     width = (width < 0 ? -width : width) + 1;
     height = (height < 0 ? -height : height) + 1;
-    return width <= VGA_WIDTH && height <= VGA_HEIGHT;
+    return width <= IMAGE_MAX_WIDTH && height <= IMAGE_MAX_HEIGHT;
 }
 
 int plane_bytes(long long width) { return static_cast<int>((width + 7) / 8); }
@@ -258,8 +266,7 @@ void open_graphics(int* driver, int* mode, const char*) {
         }
         chosen = *mode;
     }
-    // Setting the mode clears video memory to colour 0.
-    vga_set_mode(slot.modes[chosen].bios_mode);
+    screen_open(slot.modes[chosen].number, slot.image + IMAGE_LEVELS_AT);
     state.width = slot.modes[chosen].width;
     state.height = slot.modes[chosen].height;
     state.open = true;
@@ -277,7 +284,7 @@ int graphics_result() { return state.result; }
 
 void close_graphics() {
     if (!state.open) return;
-    vga_set_mode(TEXT_MODE);
+    screen_close();
     state.open = false;
     state.width = 0;
     state.height = 0;
@@ -304,7 +311,7 @@ void bar(int left, int top, int right, int bottom) {
     const span xs = clip(left, right, state.width);
     const span ys = clip(top, bottom, state.height);
     if (xs.empty() || ys.empty()) return;
-    vga_fill(static_cast<int>(xs.first), static_cast<int>(ys.first), static_cast<int>(xs.last),
+    screen_fill(static_cast<int>(xs.first), static_cast<int>(ys.first), static_cast<int>(xs.last),
              static_cast<int>(ys.last), state.fill_pattern == FILL_SOLID ? state.fill_colour : 0);
 }
 
@@ -331,7 +338,7 @@ void divide(unsigned long long n, unsigned long long d, unsigned long long& q, u
     }
 }
 
-void line_pixel(int x, int y) { vga_fill(x, y, x, y, state.colour); }
+void line_pixel(int x, int y) { screen_fill(x, y, x, y, state.colour); }
 
 }  // namespace
 
@@ -342,7 +349,7 @@ void line(int x1, int y1, int x2, int y2) {
         const span xs = clip(x1, x2, state.width);
         const span ys = clip(y1, y2, state.height);
         if (xs.empty() || ys.empty()) return;
-        vga_fill(static_cast<int>(xs.first), static_cast<int>(ys.first), static_cast<int>(xs.last),
+        screen_fill(static_cast<int>(xs.first), static_cast<int>(ys.first), static_cast<int>(xs.last),
                  static_cast<int>(ys.last), state.colour);
         return;
     }
@@ -423,7 +430,7 @@ void get_image(int left, int top, int right, int bottom, void* buffer) {
     const int first_byte = x0 >> 3;  // the screen byte holding the image's left column
     // Screen bytes first_byte .. first_byte + bytes; those off the screen read as 0.
     const int from = first_byte < 0 ? 0 : first_byte;
-    const int to = first_byte + bytes > VGA_ROW_BYTES - 1 ? VGA_ROW_BYTES - 1 : first_byte + bytes;
+    const int to = first_byte + bytes > SCREEN_ROW_BYTES - 1 ? SCREEN_ROW_BYTES - 1 : first_byte + bytes;
     const auto tail_mask = static_cast<std::uint8_t>(0xFF << ((8 - columns % 8) % 8));
     std::uint8_t screen[MAX_IMAGE_ROW_BYTES + 1];
     std::uint8_t* p = out + IMAGE_HEADER_BYTES;
@@ -431,7 +438,7 @@ void get_image(int left, int top, int right, int bottom, void* buffer) {
         const bool on_screen = state.open && y0 >= -row && y0 < state.height - row && from <= to;
         for (int plane = 0; plane < PLANES; ++plane) {
             for (int i = 0; i <= bytes; ++i) screen[i] = 0;
-            if (on_screen) vga_read_plane_row(y0 + row, plane, from, to - from + 1, screen + (from - first_byte));
+            if (on_screen) screen_read_plane_row(y0 + row, plane, from, to - from + 1, screen + (from - first_byte));
             for (int i = 0; i < bytes; ++i) {
                 const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
                 p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
@@ -447,7 +454,7 @@ void put_image(int left, int top, const void* buffer, int op) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const long long width = word_at(in, 0);
     const long long height = word_at(in, 2);
-    if (width > VGA_WIDTH || height > VGA_HEIGHT || width == 0 || height == 0) return;
+    if (width > IMAGE_MAX_WIDTH || height > IMAGE_MAX_HEIGHT || width == 0 || height == 0) return;
     const span xs = clip(left, left + width - 1, state.width);
     const span ys = clip(top, top + height - 1, state.height);
     if (xs.empty() || ys.empty()) return;
@@ -471,7 +478,7 @@ void put_image(int left, int top, const void* buffer, int op) {
                 const unsigned low = at + 1 >= 0 && at + 1 < bytes ? source[at + 1] : 0;
                 row_bytes[b - first] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
             }
-            vga_write_plane_row(y, plane, first, last - first + 1, row_bytes, first_mask, last_mask);
+            screen_write_plane_row(y, plane, first, last - first + 1, row_bytes, first_mask, last_mask);
         }
     }
 }

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "hold.h"
-#include "machine/drivers.h"
 #include "machine/graphics.h"
 #include "machine/interrupt.h"
 #include "machine/textfile.h"
+#include "platform/driver.h"
 
 namespace saved {
 // The export as it stands. Its words are `unsigned int`, which is 32 bits
@@ -44,11 +44,11 @@ int main() {
         shape[i] = static_cast<std::uint16_t>(saved::mouse_mask[i]);
         shape[16 + i] = static_cast<std::uint16_t>(saved::mouse_cursor[i]);
     }
-    register_driver(DOSVGA_driver_image);
+    register_driver(linked_graphics_driver());
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");
     set_fill_style(FILL_SOLID, 3);
-    bar(0, 0, 639, 479);
+    bar(0, 0, max_x(), max_y());
     for (int y = 64; y < 192; ++y) {
         for (int x = 64; x < 192; ++x) {
             set_fill_style(FILL_SOLID, 1 + (x + 2 * y) % 14);

@@ -1,12 +1,19 @@
-// The planar primitives. Video memory is reached through FS, loaded with
-// A000h by each primitive (the compiler's code never touches FS; a BIOS or
-// driver call might). Every primitive leaves the graphics controller as the
-// BIOS set it: write mode 0, set/reset off, all bits and planes enabled.
-#include "vga.h"
-
+// The DOS/V machine's screen: the VGA in its 16-colour planar mode 12h,
+// 640 x 480, four planes at A000:0000 written through the graphics
+// controller's set/reset and bit mask. Video memory is reached through FS,
+// loaded with A000h by each primitive (the compiler's code never touches FS;
+// a BIOS or driver call might). Every primitive leaves the graphics
+// controller as the BIOS set it: write mode 0, set/reset off, all bits and
+// planes enabled.
 #include "bios.h"
+#include "screen.h"
 
 namespace {
+
+constexpr std::uint8_t PLANAR_MODE = 0x12;
+constexpr std::uint8_t TEXT_MODE = 0x03;
+constexpr int VGA_HEIGHT = 480;
+constexpr int VGA_ROW_BYTES = SCREEN_ROW_BYTES;
 
 constexpr std::uint16_t SEQUENCER = 0x3C4;
 constexpr std::uint16_t GRAPHICS_CONTROLLER = 0x3CE;
@@ -64,15 +71,28 @@ void fill_column(int top, int bottom, int byte, std::uint8_t mask) {
     for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_merge(offset, 0xFF);
 }
 
-}  // namespace
-
-void vga_set_mode(std::uint8_t mode) {
+void set_mode(std::uint8_t mode) {
     int_regs r;
     r.ax = mode;
     bios_call<0x10>(r);
 }
 
-void vga_fill(int left, int top, int right, int bottom, int colour) {
+}  // namespace
+
+extern const std::uint8_t screen_kind = SCREEN_DOSV;
+
+// Only the 640-dot planar mode, all 480 rows of it or fewer.
+bool screen_mode_fits(std::uint8_t mode, int width, int height) {
+    return mode == PLANAR_MODE && width == SCREEN_WIDTH && height >= 1 && height <= VGA_HEIGHT;
+}
+
+// Setting the mode clears video memory to colour 0. The BIOS's palette of
+// mode 12h already shows the standard colours that the driver images hold.
+void screen_open(std::uint8_t mode, const std::uint8_t*) { set_mode(mode); }
+
+void screen_close() { set_mode(TEXT_MODE); }
+
+void screen_fill(int left, int top, int right, int bottom, int colour) {
     start_colour(colour);
     const int first = left >> 3;
     const int last = right >> 3;
@@ -94,7 +114,7 @@ void vga_fill(int left, int top, int right, int bottom, int colour) {
     end_drawing();
 }
 
-void vga_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
+void screen_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
     if (bits == 0) return;
     start_colour(colour);
     const std::uint32_t row = row_offset(y);
@@ -103,7 +123,7 @@ void vga_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
     for (int c = 0; c < width; ++c) {
         if (((bits >> (width - 1 - c)) & 1) == 0) continue;
         const int px = x + c;
-        if (px < 0 || px >= VGA_WIDTH) continue;
+        if (px < 0 || px >= SCREEN_WIDTH) continue;
         const int b = px >> 3;
         if (b != byte) {
             if (byte >= 0) {
@@ -122,7 +142,7 @@ void vga_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
     end_drawing();
 }
 
-void vga_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+void screen_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
     select_video_memory();
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
     std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
@@ -130,8 +150,8 @@ void vga_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
-void vga_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
-                         std::uint8_t first_mask, std::uint8_t last_mask) {
+void screen_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
+                            std::uint8_t first_mask, std::uint8_t last_mask) {
     select_video_memory();
     out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
     const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);

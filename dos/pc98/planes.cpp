@@ -1,0 +1,182 @@
+// The PC-9801's screen: its 640 x 400 graphics in 16 colours, four planes of
+// 80 bytes a row, one segment each, written byte by byte by the processor
+// (no drawing hardware is used). Colour bit 0 is the plane at A800h, bit 1
+// B000h, bit 2 B800h and bit 3 E000h; the analog palette gives each of the
+// 16 colours its levels. A plane is reached through FS, loaded by each
+// primitive (the compiler's code never touches FS; a BIOS or driver call
+// might). While graphics are shown the text layer, function-key row
+// included, is hidden; closing clears the planes and brings the text back.
+#include "bios.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int HEIGHT = 400;
+constexpr int ROW_BYTES = SCREEN_ROW_BYTES;
+constexpr std::uint32_t PLANE_BYTES = static_cast<std::uint32_t>(HEIGHT) * ROW_BYTES;
+constexpr std::uint16_t PLANE_SEGMENTS[SCREEN_PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
+
+// Graphics BIOS services (INT 18h, in AH).
+constexpr std::uint16_t TEXT_ON = 0x0C00;
+constexpr std::uint16_t TEXT_OFF = 0x0D00;
+constexpr std::uint16_t GRAPHICS_ON = 0x4000;
+constexpr std::uint16_t GRAPHICS_OFF = 0x4100;
+constexpr std::uint16_t GRAPHICS_AREA = 0x4200;
+constexpr std::uint16_t AREA_640_400_COLOUR = 0xC000;  // in CH
+
+// I/O ports.
+constexpr std::uint8_t MODE_PORT = 0x6A;  // 1: 16 colours from the analog palette, 0: 8 digital colours
+constexpr std::uint8_t SHOWN_PAGE = 0xA4;
+constexpr std::uint8_t DRAWN_PAGE = 0xA6;
+constexpr std::uint8_t PALETTE_INDEX = 0xA8;
+constexpr std::uint8_t PALETTE_GREEN = 0xAA;
+constexpr std::uint8_t PALETTE_RED = 0xAC;
+constexpr std::uint8_t PALETTE_BLUE = 0xAE;
+
+constexpr std::uint8_t THE_MODE = 0;
+
+inline void out_byte(std::uint16_t port, std::uint8_t value) {
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
+void graphics_bios(std::uint16_t ax, std::uint16_t cx = 0) {
+    int_regs r;
+    r.ax = ax;
+    r.cx = cx;
+    bios_call<0x18>(r);
+}
+
+inline void select_plane(int plane) {
+    asm volatile("movw %0, %%fs" : : "r"(PLANE_SEGMENTS[plane]));
+}
+
+inline std::uint8_t plane_read(std::uint32_t offset) {
+    std::uint8_t value;
+    asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(offset) : "memory");
+    return value;
+}
+
+inline void plane_write(std::uint32_t offset, std::uint8_t value) {
+    asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(value) : "memory");
+}
+
+// The bits of `mask` take `value`, the others stay.
+inline void plane_merge(std::uint32_t offset, std::uint8_t mask, std::uint8_t value) {
+    plane_write(offset, static_cast<std::uint8_t>((plane_read(offset) & ~mask) | (value & mask)));
+}
+
+std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * ROW_BYTES; }
+
+void clear_planes() {
+    for (int plane = 0; plane < SCREEN_PLANES; ++plane) {
+        select_plane(plane);
+        for (std::uint32_t offset = 0; offset < PLANE_BYTES; ++offset) plane_write(offset, 0);
+    }
+}
+
+// One byte column from top to bottom in one plane.
+void fill_column(int top, int bottom, int byte, std::uint8_t mask, std::uint8_t value) {
+    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(byte);
+    for (int y = top; y <= bottom; ++y, offset += ROW_BYTES) plane_merge(offset, mask, value);
+}
+
+std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) != 0 ? 0xFF : 0x00; }
+
+}  // namespace
+
+extern const std::uint8_t screen_kind = SCREEN_PC98;
+
+bool screen_mode_fits(std::uint8_t mode, int width, int height) {
+    return mode == THE_MODE && width == SCREEN_WIDTH && height == HEIGHT;
+}
+
+void screen_open(std::uint8_t, const std::uint8_t* levels) {
+    graphics_bios(GRAPHICS_AREA, AREA_640_400_COLOUR);
+    out_byte(MODE_PORT, 1);
+    out_byte(SHOWN_PAGE, 0);
+    out_byte(DRAWN_PAGE, 0);
+    for (int colour = 0; colour < SCREEN_COLOURS; ++colour) {
+        const std::uint8_t* rgb = levels + 3 * colour;
+        out_byte(PALETTE_INDEX, static_cast<std::uint8_t>(colour));
+        out_byte(PALETTE_GREEN, rgb[1]);
+        out_byte(PALETTE_RED, rgb[0]);
+        out_byte(PALETTE_BLUE, rgb[2]);
+    }
+    clear_planes();
+    graphics_bios(TEXT_OFF);
+    graphics_bios(GRAPHICS_ON);
+}
+
+// Back to the machine's state at start-up: graphics off and in 8 colours,
+// the text layer shown.
+void screen_close() {
+    clear_planes();
+    graphics_bios(GRAPHICS_OFF);
+    out_byte(MODE_PORT, 0);
+    graphics_bios(TEXT_ON);
+}
+
+void screen_fill(int left, int top, int right, int bottom, int colour) {
+    const int first = left >> 3;
+    const int last = right >> 3;
+    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (left & 7));
+    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
+    for (int plane = 0; plane < SCREEN_PLANES; ++plane) {
+        select_plane(plane);
+        const std::uint8_t value = plane_value(colour, plane);
+        if (first == last) {
+            fill_column(top, bottom, first, static_cast<std::uint8_t>(first_mask & last_mask), value);
+            continue;
+        }
+        fill_column(top, bottom, first, first_mask, value);
+        fill_column(top, bottom, last, last_mask, value);
+        for (int y = top; y <= bottom; ++y) {
+            const std::uint32_t row = row_offset(y);
+            for (int b = first + 1; b < last; ++b) plane_write(row + static_cast<std::uint32_t>(b), value);
+        }
+    }
+}
+
+void screen_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
+    if (bits == 0) return;
+    // The row's bytes and the bits set in each, at most five bytes for 32 bits.
+    int bytes[5];
+    std::uint8_t masks[5];
+    int count = 0;
+    for (int c = 0; c < width; ++c) {
+        if (((bits >> (width - 1 - c)) & 1) == 0) continue;
+        const int px = x + c;
+        if (px < 0 || px >= SCREEN_WIDTH) continue;
+        const int b = px >> 3;
+        if (count == 0 || bytes[count - 1] != b) {
+            bytes[count] = b;
+            masks[count] = 0;
+            ++count;
+        }
+        masks[count - 1] = static_cast<std::uint8_t>(masks[count - 1] | (0x80 >> (px & 7)));
+    }
+    const std::uint32_t row = row_offset(y);
+    for (int plane = 0; plane < SCREEN_PLANES; ++plane) {
+        select_plane(plane);
+        const std::uint8_t value = plane_value(colour, plane);
+        for (int i = 0; i < count; ++i) plane_merge(row + static_cast<std::uint32_t>(bytes[i]), masks[i], value);
+    }
+}
+
+void screen_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+    select_plane(plane);
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    for (int i = 0; i < count; ++i) out[i] = plane_read(offset++);
+}
+
+void screen_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
+                            std::uint8_t first_mask, std::uint8_t last_mask) {
+    select_plane(plane);
+    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    plane_merge(row, first_mask, values[0]);
+    if (count > 1) {
+        for (int i = 1; i < count - 1; ++i) plane_write(row + static_cast<std::uint32_t>(i), values[i]);
+        plane_merge(row + static_cast<std::uint32_t>(count - 1), last_mask, values[count - 1]);
+    }
+}
