@@ -31,20 +31,23 @@ VGA_PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5
 EXPORT = "PTR_SHP.C"
 
 
-def rgb_rows(screen):
-    """The whole 640 x 480 screen as a list of rows of 0xRRGGBB."""
-    return [[screen.pixel(x, y) for x in range(640)] for y in range(480)]
+def rgb_rows(screen, height=480):
+    """The whole 640-pixel wide screen as a list of rows of 0xRRGGBB."""
+    return [[screen.pixel(x, y) for x in range(640)] for y in range(height)]
 
 
 def compare_screens(label, want, got, want_name, got_name):
     """Whole screens as rows of colours; on a difference, says where and shows the first area."""
-    diffs = [(x, y) for y in range(480) for x in range(640) if want[y][x] != got[y][x]]
+    height = len(want)
+    if len(got) != height:
+        return check(False, f"{label}: {want_name} shows {height} rows, {got_name} {len(got)}")
+    diffs = [(x, y) for y in range(height) for x in range(640) if want[y][x] != got[y][x]]
     if not diffs:
         return True
     xs, ys = [d[0] for d in diffs], [d[1] for d in diffs]
     x0, y0 = diffs[0]
     area = []
-    for y in range(max(0, y0 - 2), min(480, y0 + 6)):
+    for y in range(max(0, y0 - 2), min(height, y0 + 6)):
         area.append(" ".join(f"{want[y][x]:06X}/{got[y][x]:06X}" for x in range(max(0, x0 - 2), min(640, x0 + 4))))
     return check(False, f"{label}: {len(diffs)} pixels differ between {want_name} and {got_name}, within "
                  f"({min(xs)}, {min(ys)})..({max(xs)}, {max(ys)}); first at ({x0}, {y0}), "
@@ -136,6 +139,34 @@ STEPS = [("paint", [(0, 0), (3, 1), (15, 2), (7, 7), (8, 7)]),
          ("button", "mask"), ("paint", [(9, 9), (4, 4)]),
          ("button", "right"), ("button", "right"),
          ("button", "up")]
+
+
+def check_shown_shape(label, screen, picture):
+    """What the pointer-shape program (pointer_shape.cpp) shows: the pointer
+    with the saved shape at (100, 100) over its background pattern, every
+    pixel as the painted picture says (cursor white, mask black,
+    transparent the background's)."""
+    def background(x, y):
+        return VGA_PALETTE[1 + (x + 2 * y) % 14]
+
+    bad = []
+    for y in range(64, 192):
+        for x in range(64, 192):
+            c, r = x - 100, y - 100
+            want = background(x, y)
+            if 0 <= c < 16 and 0 <= r < 16:
+                state = picture.state[c][r]
+                want = {editor_test.TRANSPARENT: want, editor_test.CURSOR: 0xFFFFFF,
+                        editor_test.MASK: 0x000000}[state]
+            if screen.pixel(x, y) != want:
+                bad.append((x, y, want, screen.pixel(x, y)))
+    legend = {0xFFFFFF: "O", 0x000000: "#"}
+    got_rows = ["".join(legend.get(screen.pixel(100 + c, 100 + r), ".") for c in range(16)) for r in range(16)]
+    want_rows = ["".join({editor_test.TRANSPARENT: ".", editor_test.CURSOR: "O",
+                          editor_test.MASK: "#"}[picture.state[c][r]] for c in range(16)) for r in range(16)]
+    return check(not bad, f"{label}: {len(bad)} pixels differ from the painted picture over the background, "
+                 f"first {bad[:4]}\nwant              got\n" +
+                 "\n".join(f"{w}  {g}" for w, g in zip(want_rows, got_rows)))
 
 
 # ---------------------------------------------------------------------------
@@ -234,29 +265,7 @@ def case_export(args):
                 width, height, rgb = box.window_rgb()
                 screen = Screen(width, height, rgb, 2, 0, 0)
 
-                def background(x, y):
-                    return VGA_PALETTE[1 + (x + 2 * y) % 14]
-
-                bad = []
-                for y in range(64, 192):
-                    for x in range(64, 192):
-                        c, r = x - 100, y - 100
-                        want = background(x, y)
-                        if 0 <= c < 16 and 0 <= r < 16:
-                            state = picture.state[c][r]
-                            want = {editor_test.TRANSPARENT: want, editor_test.CURSOR: 0xFFFFFF,
-                                    editor_test.MASK: 0x000000}[state]
-                        if screen.pixel(x, y) != want:
-                            bad.append((x, y, want, screen.pixel(x, y)))
-                legend = {0xFFFFFF: "O", 0x000000: "#"}
-                got_rows = ["".join(legend.get(screen.pixel(100 + c, 100 + r), ".") for c in range(16))
-                            for r in range(16)]
-                want_rows = ["".join({editor_test.TRANSPARENT: ".", editor_test.CURSOR: "O",
-                                      editor_test.MASK: "#"}[picture.state[c][r]] for c in range(16))
-                             for r in range(16)]
-                check(not bad, f"DOSBox's driver with the saved shape: {len(bad)} pixels differ from the painted "
-                      f"picture over the background, first {bad[:4]}\nwant              got\n" +
-                      "\n".join(f"{w}  {g}" for w, g in zip(want_rows, got_rows)))
+                check_shown_shape("DOSBox's driver with the saved shape", screen, picture)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/drivers.h"
 #include "machine/graphics.h"
+#include "platform/driver.h"
 
 int main() {
-    register_driver(DOSVGA_driver_image);
+    register_driver(linked_graphics_driver());
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");
     set_fill_style(FILL_SOLID, 4);
-    bar(0, 0, 639, 479);
+    bar(0, 0, max_x(), max_y());
     std::fputs("stderr reaches the text screen\n", stderr);
     std::exit(3);
 }

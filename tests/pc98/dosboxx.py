@@ -182,9 +182,10 @@ class DosBoxX:
         echoed it, or None while it has not."""
         deadline = time.monotonic() + seconds
         while True:
-            text = self.stdout()
-            if "END OF RUN" in text and RESULT in text:
-                return int(text.split(RESULT)[-1].split()[0])
+            lines = self.stdout().split("\r\n")
+            if "END OF RUN" in lines:
+                levels = [line for line in lines if line.startswith(RESULT)]
+                return int(levels[-1].split()[1]) if levels else -1
             if time.monotonic() > deadline:
                 return None
             time.sleep(0.1)

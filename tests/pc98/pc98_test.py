@@ -1,0 +1,357 @@
+"""pointsmith98 as a real PC-9801 program (build/dos/POINTS98.COM) in
+DOSBox-X's PC-98 mode, and POINTSMV.COM in DOSBox-X's VGA mode, checked from
+outside: the emulator (tests/pc98/dosboxx.py) is driven as a user would
+(the pointer moved onto a pixel, clicks held 300 ms, keys), and read through
+its screen, the files of its drive C and the errorlevel the autoexec echoes.
+Where a case compares with the Linux build, that build runs beside it on a
+private Xvfb at scale 2 and gets the same actions.
+
+One case per run: pc98_test.py <case> [options]; the exit status is the
+verdict, and each failure says what was expected and what came. What the
+test expects comes from the picture's model and the design's geometry
+(tests/e2e/editor_test.py), or from the Linux build doing the same."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "dos"))
+sys.path.insert(0, HERE)
+import editor_test  # noqa: E402
+from editor_test import CLOSE_BOX, PARK, Editor, Picture, Screen, check  # noqa: E402
+from dos_test import STEPS, act, check_shown_shape, compare_screens, rgb_rows  # noqa: E402
+from dosboxx import DosBoxX, Launches  # noqa: E402
+from xsession import XServer  # noqa: E402
+
+EXPORT = "PTR_SHP.C"
+HOLD = 0.3  # a click held this long always reaches DOSBox-X's driver
+# Colours that only the editor's graphics show: the text layer has the 8
+# digital colours at full strength.
+EDITOR_ONLY = {0xAAAAAA, 0x555555, 0xAA00AA}
+
+
+class EmulatedEditor(Editor):
+    """A DOS build in DOSBox-X with the given files on drive C, driven as
+    Editor drives the Linux build."""
+
+    def __init__(self, com, name, args, scheme, machine="pc98", height=400, command=None, files=None):
+        self.scheme = scheme
+        self.workdir = None
+        self.picture = Picture()
+        self.screen_size = (640, height)
+        self.window_size = (640, height)
+        self.origin = (0, 0)
+        self.name = name
+        line = command or " ".join([name, *args])
+        self.program = DosBoxX(line, {name: com, **(files or {})}, machine=machine)
+        self.wait_ready(height)
+
+    def wait_ready(self, screen_height):
+        # The program resets the mouse driver, which puts the pointer in the
+        # middle of the screen: it is parked again until the grid shows clear.
+        def ready(s):
+            if s.width == 640 and s.height == screen_height and s.pixel(305 + 165, 126 + 165) == 0xFFFFFF and \
+                    s.grid_rows() == self.picture.rows(self.scheme):
+                return True
+            self.park()
+            return False
+        ok, screen = self.wait_until(ready, 30.0)
+        if not ok:
+            raise AssertionError(f"{self.name} did not come up with an all-transparent grid on a 640x{screen_height} "
+                                 f"screen ({screen.width}x{screen.height}); grid shows\n" +
+                                 "\n".join(screen.grid_rows()))
+
+    def close(self):
+        self.program.close()
+
+    def screenshot(self):
+        width, height, rgb = self.program.screen_rgb()
+        return Screen(width, height, rgb, 1, 0, 0)
+
+    def move(self, x, y):
+        self.program.move(x, y)
+
+    def park(self):
+        # The emulator passes on only a change of the host's position, and
+        # the driver's own pointer may have moved since: a step aside first.
+        self.program.move(PARK[0] + 1, PARK[1])
+        self.program.move(*PARK)
+
+    def press(self):
+        self.program.button(True)
+
+    def release(self):
+        self.program.button(False)
+
+    def held_click(self, x, y, hold=HOLD):
+        self.move(x, y)
+        time.sleep(0.05)
+        self.press()
+        time.sleep(max(hold, HOLD))
+        self.release()
+        time.sleep(0.05)
+
+    def key(self, *names):
+        for name in names:
+            if name == "ctrl+c":
+                self.program.key(341, True)
+                self.program.press_key("c")
+                self.program.key(341, False)
+            else:
+                self.program.press_key(name)
+            time.sleep(0.1)
+
+    def saved(self):
+        return self.program.read(EXPORT)
+
+    def compare_file(self, label):
+        want = self.picture.export()
+        deadline = time.monotonic() + 8.0
+        got = None
+        while time.monotonic() < deadline:
+            got = self.saved()
+            if got == want:
+                return True
+            time.sleep(0.2)
+        return check(False, f"{label}: {EXPORT} is {None if got is None else len(got)} bytes, expected "
+                     f"{len(want)}:\nwant {want!r}\ngot  {got!r}")
+
+
+def linux_editor(server, program, title, height, alt):
+    editor = Editor(server, program, title, ["/M"] if alt else [], 1 if alt else 0)
+    editor.wait_ready(height)
+    return editor
+
+
+def text_screen_back(label, program):
+    """After the end: the text layer shows the shell's lines and the
+    function-key row, and nothing of the editor's graphics is left."""
+    time.sleep(0.5)
+    width, height, rgb = program.screen_rgb()
+    screen = Screen(width, height, rgb, 1, 0, 0)
+    colours = {screen.pixel(x, y) for y in range(height) for x in range(width)}
+    left = colours & EDITOR_ONLY
+    check(not left, f"{label}: the editor's colours {sorted(f'{c:06X}' for c in left)} are still on the screen")
+    lit_rows = [y for y in range(height) if any(screen.pixel(x, y) != 0 for x in range(0, width, 2))]
+    check(any(y >= height - 16 for y in lit_rows), f"{label}: the function-key row (the last 16 rows) is dark")
+    check(len([y for y in lit_rows if y < height - 16]) > 100,
+          f"{label}: only {len(lit_rows)} rows of the screen show anything: the shell's text is not back")
+
+
+# ---------------------------------------------------------------------------
+# The cases.
+
+def case_screen(args):
+    """The whole screen equals the Linux build's for the same pointer
+    position: at start with the pointer over the background and over the
+    grid, near the screen's corner (the pointer clipped), and after painting
+    in both modes and a rotation."""
+    scheme = 1 if args.alt else 0
+    dosv = args.machine == "svga_s3"
+    title, name, height = ("pointsmithv", "POINTSMV.COM", 480) if dosv else ("pointsmith98", "POINTS98.COM", 400)
+    with XServer(1280, 1024) as lx:
+        linux = linux_editor(lx, args.linux, title, height, args.alt)
+        emulated = EmulatedEditor(args.com, name, ["/M"] if args.alt else [], scheme, machine=args.machine,
+                                  height=height)
+        try:
+            def same(label, point):
+                for editor in (linux, emulated):
+                    editor.move(*point)
+                time.sleep(0.3)
+                deadline = time.monotonic() + 5.0
+                while True:
+                    want, got = rgb_rows(linux.screenshot(), height), rgb_rows(emulated.screenshot(), height)
+                    if want == got or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.2)
+                compare_screens(f"{label}, pointer at {point}", want, got, "Linux", "DOSBox-X")
+
+            same("at start", PARK)
+            same("at start", (350, 200))
+            same("at start", (636, height - 3))
+            for step in STEPS[:4]:
+                act([linux, emulated], step)
+            same("after painting in both modes and a rotation", (420, 160))
+        finally:
+            linux.close()
+            emulated.close()
+
+
+def case_export(args):
+    """A picture painted in both modes and rotated in all four directions
+    saves as the same PTR_SHP.C as the Linux build writes for the same
+    actions (and as the model says); built into a PC-98 program that
+    installs it with the driver's service 9 over a known background,
+    DOSBox-X's own mouse driver draws exactly the painted picture."""
+    with XServer(1280, 1024) as lx:
+        linux = linux_editor(lx, args.linux, "pointsmith98", 400, False)
+        emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0)
+        try:
+            for step in STEPS:
+                act([linux, emulated], step)
+            linux.button("save")
+            emulated.button("save")
+            linux_ok = linux.compare_file("Linux build's save")
+            pc98_ok = emulated.compare_file("PC-98 build's save")
+            with open(os.path.join(linux.workdir, "ptr_shp.c"), "rb") as f:
+                linux_bytes = f.read()
+            saved = emulated.saved()
+            check(saved == linux_bytes, f"PTR_SHP.C from the PC-98 build differs from ptr_shp.c from Linux:\n"
+                  f"PC-98 {saved!r}\nLinux {linux_bytes!r}")
+            if not (linux_ok and pc98_ok):
+                return
+            picture = emulated.picture
+            emulated.end_with_esc("after saving")
+        finally:
+            linux.close()
+            emulated.close()
+
+    work = tempfile.mkdtemp(prefix="pointsmith_shape98_")
+    try:
+        with open(os.path.join(work, EXPORT), "wb") as f:
+            f.write(saved)
+        com = os.path.join(work, "SHAPE.COM")
+        built = subprocess.run(["sh", args.build_shape, com, work], capture_output=True, text=True, timeout=60)
+        if not check(built.returncode == 0, f"the pointer-shape program did not build with the saved "
+                     f"{EXPORT}:\n{built.stderr}"):
+            return
+        with DosBoxX("SHAPE.COM", {"SHAPE.COM": com}) as box:
+            deadline = time.monotonic() + 30
+            while "SHOWN.TXT" not in [n.upper() for n in box.names()]:
+                if not check(time.monotonic() < deadline, "the pointer-shape program never showed the pointer"):
+                    return
+                time.sleep(0.2)
+            time.sleep(0.5)
+            width, height, rgb = box.screen_rgb()
+            check_shown_shape("DOSBox-X's PC-98 driver with the saved shape", Screen(width, height, rgb, 1, 0, 0),
+                              picture)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_end(args):
+    """The close box, or Esc (after other keys, Ctrl+C among them, that change
+    nothing), ends the program and returns to DOS with errorlevel 0 and the
+    shell's text screen back."""
+    emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0)
+    try:
+        emulated.paint([(5, 5)])
+        emulated.expect_grid("a painted cell before the end")
+        if args.how == "close_box":
+            x, y, w, h = CLOSE_BOX
+            emulated.held_click(x + w // 2, y + h // 2)
+        else:
+            emulated.key("a", "ctrl+c", "Return")
+            check(emulated.program.wait_exit(0.5) is None, "keys other than Esc (Ctrl+C among them) ended the program")
+            emulated.paint([(6, 6)])
+            emulated.expect_grid("a painted cell after Ctrl+C")
+            emulated.key("Escape")
+        status = emulated.program.wait_exit(10)
+        check(status == 0, f"{args.how}: expected the prompt back with errorlevel 0, got {status}")
+        check(emulated.saved() is None, f"{EXPORT} written without a save")
+        text_screen_back(args.how, emulated.program)
+    finally:
+        emulated.close()
+
+
+def case_no_driver(args):
+    """With no mouse driver installed (the INT 33h vector empty), the program
+    still comes up, its mouse calls do nothing (a click changes nothing, no
+    pointer is drawn), and Esc ends it with errorlevel 0."""
+    emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0, command="NOMOUSE.COM\nPOINTS98.COM",
+                              files={"NOMOUSE.COM": args.no_mouse_com})
+    try:
+        emulated.held_click(*editor_test.cell_middle(3, 3))
+        time.sleep(1.0)
+        emulated.expect_grid("a click with no mouse driver", seconds=1.0)
+        screen = emulated.screenshot()
+        check(editor_test.pointer_rows(screen, *PARK, (4, 1)) != editor_test.HAND,
+              "the hand pointer is drawn with no mouse driver installed")
+        emulated.key("Escape")
+        status = emulated.program.wait_exit(10)
+        check(status == 0, f"Esc with no mouse driver: expected errorlevel 0, got {status}")
+        text_screen_back("no mouse driver", emulated.program)
+    finally:
+        emulated.close()
+
+
+def case_save_refused(args):
+    """With a read-only PTR_SHP.C a save keeps the old file as it was and
+    leaves nothing else behind; the editor goes on and Esc ends it with
+    errorlevel 0."""
+    old = b"old export\r\n"
+    work = tempfile.mkdtemp(prefix="pointsmith_refused98_")
+    try:
+        path = os.path.join(work, EXPORT)
+        with open(path, "wb") as f:
+            f.write(old)
+        emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0, command=f"attrib +r {EXPORT}\nPOINTS98.COM",
+                                  files={EXPORT: path})
+        try:
+            before = sorted(emulated.program.names())
+            emulated.paint([(4, 4)])
+            emulated.expect_grid("read-only file: painted")
+            emulated.button("save")
+            emulated.paint([(5, 5)])
+            emulated.expect_grid("read-only file: painting after the refused save")
+            check(emulated.saved() == old, f"read-only file: the old {EXPORT} became {emulated.saved()!r}")
+            after = sorted(emulated.program.names())
+            check(after == before, f"read-only file: drive C held {before} before the save and {after} after it")
+            emulated.key("Escape")
+            status = emulated.program.wait_exit(10)
+            check(status == 0, f"read-only file: Esc after a refused save gave errorlevel {status}")
+        finally:
+            emulated.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_stderr_exit(args):
+    """exit(3) with graphics up and a message on standard error: DOS gets
+    errorlevel 3, and the message is on the shell's text screen once it is
+    back."""
+    # The errorlevel is the last command's: STDERR.COM's is echoed first.
+    command = "\n".join(["STDERR.COM", "if errorlevel 4 goto other", "if errorlevel 3 echo EXIT STATUS 3",
+                         ":other", "TEXTSCR.COM"])
+    with DosBoxX(command, {"STDERR.COM": args.stderr_com, "TEXTSCR.COM": args.text_screen_com}) as box:
+        status = box.wait_exit(20)
+        check(status == 0, f"the text screen reader ended with errorlevel {status}")
+        lines = box.stdout().split("\r\n")
+        check("EXIT STATUS 3" in lines, "exit(3) did not give errorlevel 3:\n" + "\n".join(lines[-12:]))
+        text = (box.read("TEXT.TXT") or b"").decode("ascii").split("\r\n")
+        check(any("stderr reaches the text screen" in line for line in text),
+              "the message written to standard error is not on the text screen:\n" + "\n".join(text))
+        text_screen_back("exit(3)", box)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["screen", "export", "end", "no_driver", "save_refused", "stderr_exit"])
+    parser.add_argument("--com")
+    parser.add_argument("--linux")
+    parser.add_argument("--machine", default="pc98", choices=["pc98", "svga_s3"])
+    parser.add_argument("--alt", action="store_true")
+    parser.add_argument("--how", choices=["close_box", "esc"], default="esc")
+    parser.add_argument("--build-shape")
+    parser.add_argument("--no-mouse-com")
+    parser.add_argument("--stderr-com")
+    parser.add_argument("--text-screen-com")
+    args = parser.parse_args()
+    started = time.monotonic()
+    globals()[f"case_{args.case}"](args)
+    print(f"DOSBox-X launches: {Launches.tried}, failed to come up: {Launches.failed}; "
+          f"{time.monotonic() - started:.1f} s")
+    if editor_test.failures:
+        print(f"{len(editor_test.failures)} failure(s)")
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
