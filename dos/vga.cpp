@@ -1,12 +1,25 @@
-// The planar primitives. Video memory is reached through FS, loaded with
-// A000h by each primitive (the compiler's code never touches FS; a BIOS or
-// driver call might). Every primitive leaves the graphics controller as the
-// BIOS set it: write mode 0, set/reset off, all bits and planes enabled.
-#include "vga.h"
+// The screen of the graphics library on the VGA in its 16-colour planar
+// mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
+// written through the graphics controller's set/reset and bit mask. Saved
+// image rows are the four planes one after the other, each ceil(width / 8)
+// bytes with the image's left column in bit 7 of the first.
+//
+// Video memory is reached through FS, loaded with A000h by each routine
+// (the compiler's code never touches FS; a BIOS or driver call might). Every
+// routine leaves the graphics controller as the BIOS set it: write mode 0,
+// set/reset off, all bits and planes enabled.
+#include "graphics/screen.h"
 
 #include "bios.h"
 
 namespace {
+
+constexpr int VGA_WIDTH = 640;
+constexpr int VGA_HEIGHT = 480;
+constexpr int VGA_ROW_BYTES = 80;
+constexpr int PLANES = 4;
+constexpr std::uint8_t GRAPHICS_MODE = 0x12;
+constexpr std::uint8_t TEXT_MODE = 0x03;
 
 constexpr std::uint16_t SEQUENCER = 0x3C4;
 constexpr std::uint16_t GRAPHICS_CONTROLLER = 0x3CE;
@@ -64,15 +77,50 @@ void fill_column(int top, int bottom, int byte, std::uint8_t mask) {
     for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_merge(offset, 0xFF);
 }
 
-}  // namespace
-
-void vga_set_mode(std::uint8_t mode) {
+void set_mode(std::uint8_t mode) {
     int_regs r;
     r.ax = mode;
     bios_call<0x10>(r);
 }
 
-void vga_fill(int left, int top, int right, int bottom, int colour) {
+int plane_bytes(unsigned stride) { return static_cast<int>(stride / PLANES); }
+
+// One plane of one row, bytes first_byte .. first_byte + count - 1 into out.
+void read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    for (int i = 0; i < count; ++i) out[i] = video_read(offset++);
+}
+
+// Writes values into one plane of one row at bytes first_byte ..
+// first_byte + count - 1; of the first and last byte only the bits of
+// first_mask and last_mask.
+void write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
+                     std::uint8_t first_mask, std::uint8_t last_mask) {
+    out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
+    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
+    video_merge(row, values[0]);
+    if (count > 1) {
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+        for (int i = 1; i < count - 1; ++i) video_write(row + static_cast<std::uint32_t>(i), values[i]);
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
+        video_merge(row + static_cast<std::uint32_t>(count - 1), values[count - 1]);
+    }
+}
+
+}  // namespace
+
+bool screen_fits(int width, int height) { return width == VGA_WIDTH && height <= VGA_HEIGHT; }
+
+// Setting the mode clears video memory to colour 0; the VGA's own palette
+// is the driver's.
+void screen_open(int, int, const std::uint8_t*) { set_mode(GRAPHICS_MODE); }
+
+void screen_close() { set_mode(TEXT_MODE); }
+
+void screen_fill(int left, int top, int right, int bottom, int colour) {
     start_colour(colour);
     const int first = left >> 3;
     const int last = right >> 3;
@@ -94,55 +142,83 @@ void vga_fill(int left, int top, int right, int bottom, int colour) {
     end_drawing();
 }
 
-void vga_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
-    if (bits == 0) return;
+void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
     start_colour(colour);
-    const std::uint32_t row = row_offset(y);
-    int byte = -1;
-    std::uint8_t mask = 0;
-    for (int c = 0; c < width; ++c) {
-        if (((bits >> (width - 1 - c)) & 1) == 0) continue;
-        const int px = x + c;
-        if (px < 0 || px >= VGA_WIDTH) continue;
-        const int b = px >> 3;
-        if (b != byte) {
-            if (byte >= 0) {
+    const int shift = x & 7;
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+    for (int r = 0; r < count; ++r, offset += VGA_ROW_BYTES) {
+        // Bit 31 is the pixel at x; byte by byte from the one holding it.
+        std::uint32_t bits = rows[r] << (32 - width);
+        auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
+        bits <<= 8 - shift;
+        for (std::uint32_t at = offset;; ++at) {
+            if (mask != 0) {
                 out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-                video_merge(row + static_cast<std::uint32_t>(byte), 0xFF);
+                video_merge(at, 0xFF);
             }
-            byte = b;
-            mask = 0;
+            if (bits == 0) break;
+            mask = static_cast<std::uint8_t>(bits >> 24);
+            bits <<= 8;
         }
-        mask = static_cast<std::uint8_t>(mask | (0x80 >> (px & 7)));
-    }
-    if (byte >= 0) {
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-        video_merge(row + static_cast<std::uint32_t>(byte), 0xFF);
     }
     end_drawing();
 }
 
-void vga_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(PLANES * ((width + 7) / 8)); }
+
+void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
-    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
-    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    for (int i = 0; i < count; ++i) out[i] = video_read(offset++);
+    const int bytes = plane_bytes(stride);
+    const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
+    const int shift = origin & 7;
+    const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
+    // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
+    const int from = x >> 3;
+    const int to = (x + count - 1) >> 3;
+    const auto from_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    const auto to_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    std::uint8_t screen[VGA_ROW_BYTES + 2];
+    for (int r = 0; r < rows; ++r) {
+        std::uint8_t* p = image + static_cast<unsigned>(r) * stride;
+        for (int plane = 0; plane < PLANES; ++plane, p += bytes) {
+            for (int i = 0; i <= bytes; ++i) screen[i] = 0;
+            std::uint8_t* held = screen + (from - first_byte);
+            read_plane_row(y + r, plane, from, to - from + 1, held);
+            held[0] = static_cast<std::uint8_t>(held[0] & from_mask);
+            held[to - from] = static_cast<std::uint8_t>(held[to - from] & to_mask);
+            for (int i = 0; i < bytes; ++i) {
+                const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
+                p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
+            }
+        }
+    }
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
-void vga_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
-                         std::uint8_t first_mask, std::uint8_t last_mask) {
+void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();
-    out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
-    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
-    video_merge(row, values[0]);
-    if (count > 1) {
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-        for (int i = 1; i < count - 1; ++i) video_write(row + static_cast<std::uint32_t>(i), values[i]);
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
-        video_merge(row + static_cast<std::uint32_t>(count - 1), values[count - 1]);
+    const int bytes = plane_bytes(stride);
+    const int origin = x - column;
+    const int first = x >> 3;
+    const int last = (x + count - 1) >> 3;
+    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    // Screen byte b holds image columns 8b - origin .. 8b - origin + 7.
+    std::uint8_t row_bytes[VGA_ROW_BYTES];
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* planes = image + static_cast<unsigned>(r) * stride;
+        for (int plane = 0; plane < PLANES; ++plane) {
+            const std::uint8_t* source = planes + plane * bytes;
+            for (int b = first; b <= last; ++b) {
+                const int image_column = 8 * b - origin;  // may be negative for the first byte
+                const int at = image_column >> 3;
+                const int shift = image_column & 7;
+                const unsigned high = at >= 0 && at < bytes ? source[at] : 0;
+                const unsigned low = at + 1 >= 0 && at + 1 < bytes ? source[at + 1] : 0;
+                row_bytes[b - first] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
+            }
+            write_plane_row(y + r, plane, first, last - first + 1, row_bytes, first_mask, last_mask);
+        }
     }
     end_drawing();
 }

@@ -49,7 +49,8 @@ unsigned screen_image_row_bytes(int width);
 
 // Saves the pixels x .. x + count - 1 of screen rows y .. y + rows - 1 into
 // image rows that start at image and lie stride bytes apart, at the rows'
-// columns column .. column + count - 1. The caller has zeroed every image
+// columns column .. column + count - 1. stride is
+// screen_image_row_bytes(the image's width). The caller has zeroed every image
 // row that the screen does not cover whole (column > 0, or fewer pixels
 // than the image is wide); the screen leaves the other columns as colour 0.
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride);

@@ -1,6 +1,7 @@
 // Video memory of the emulated machine: one byte per pixel, the device
-// colour number 0 to 15. The graphics library and the mouse driver draw into
-// it; the display shows it.
+// colour number 0 to 15. It is the screen under the graphics library
+// (graphics/screen.h); the mouse driver draws into it too; the display shows
+// it.
 #pragma once
 
 #include <array>
@@ -38,5 +39,9 @@ void video_plot(int x, int y, int colour);
 void video_mark(int left, int top, int right, int bottom);
 void video_mark_all();
 
-// Back to power-on: graphics closed, no driver registered.
+// After every mode set and close: was_open tells whether a mode was showing
+// before. The machine wires it to what follows the screen (host/mode_change.cpp).
+void video_mode_changed(bool was_open);
+
+// Back to power-on: graphics closed, no driver registered (the tests' machine).
 void graphics_reset();

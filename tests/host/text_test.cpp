@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "machine/graphics.h"
-#include "font/font.h"
+#include "graphics/font.h"
 #include "tests/support/screen.h"
 #include "video.h"
 
