@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int cell_rows = 16;
+constexpr int CELL_ROWS = 16;
 
 struct glyph {
     long encoding = -1;
@@ -52,11 +52,11 @@ bool parse_ints(const std::string& rest, int count, std::vector<long>& out) {
 
 // Sizes and offsets of a 16-dot font are small; anything beyond this is not
 // a font of ours, and keeping within it keeps the placement arithmetic exact.
-constexpr long max_pixel_number = 32767;
+constexpr long MAX_PIXEL_NUMBER = 32767;
 
 bool pixel_numbers(const std::vector<long>& numbers) {
     for (long n : numbers)
-        if (n < -max_pixel_number || n > max_pixel_number) return false;
+        if (n < -MAX_PIXEL_NUMBER || n > MAX_PIXEL_NUMBER) return false;
     return true;
 }
 
@@ -108,7 +108,7 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
             if (!parse_ints(rest(), 4, v)) fail(file, line_no, "FONTBOUNDINGBOX needs four numbers");
             if (!pixel_numbers(v)) fail(file, line_no, "FONTBOUNDINGBOX number out of range");
             bbox_w = v[0], bbox_h = v[1], bbox_x = v[2], bbox_y = v[3];
-            if (bbox_w < 1 || bbox_w > cell_width || bbox_h < 1 || bbox_h > cell_rows)
+            if (bbox_w < 1 || bbox_w > cell_width || bbox_h < 1 || bbox_h > CELL_ROWS)
                 fail(file, line_no, "FONTBOUNDINGBOX does not fit a " + std::to_string(cell_width) + " x 16 cell");
             have_bbox = true;
         } else if (key == "STARTPROPERTIES") {
@@ -155,7 +155,7 @@ font read_bdf(const std::string& file, int cell_width, bool (*valid_encoding)(lo
                 (top_row < 0 || top_row + h > bbox_h || left_col < 0 || left_col + w > bbox_w))
                 fail(file, start_line, "glyph lies outside the FONTBOUNDINGBOX");
 
-            g.rows.assign(cell_rows, 0);
+            g.rows.assign(CELL_ROWS, 0);
             std::size_t digits = static_cast<std::size_t>((w + 7) / 8) * 2;
             for (long r = 0; r < h; ++r) {
                 next_line(true);
@@ -296,7 +296,7 @@ int write_tables(const std::map<long, const glyph*>& halves, const std::map<long
         << "const half_glyph font_half[] = {\n";
     for (const auto& [code, g] : halves) {
         out << "{" << code << ", {";
-        for (int r = 0; r < cell_rows; ++r) out << (r ? "," : "") << g->rows[static_cast<std::size_t>(r)];
+        for (int r = 0; r < CELL_ROWS; ++r) out << (r ? "," : "") << g->rows[static_cast<std::size_t>(r)];
         out << "}},\n";
     }
     if (halves.empty()) out << "{0, {}},\n";
@@ -304,7 +304,7 @@ int write_tables(const std::map<long, const glyph*>& halves, const std::map<long
         << "const full_glyph font_full[] = {\n";
     for (const auto& [code, g] : fulls) {
         out << "{" << ((code >> 8) - 0x21) * 94 + ((code & 0xFF) - 0x21) << ", {";
-        for (int r = 0; r < cell_rows; ++r) out << (r ? "," : "") << g->rows[static_cast<std::size_t>(r)];
+        for (int r = 0; r < CELL_ROWS; ++r) out << (r ? "," : "") << g->rows[static_cast<std::size_t>(r)];
         out << "}},\n";
     }
     if (fulls.empty()) out << "{0, {}},\n";

@@ -23,12 +23,12 @@ void changed(int left, int top, int right, int bottom) {
     video_mark(left, top, right, bottom);
 }
 
-// A new mode or none: everything is new.
-void mode_changed(bool was_open) {
+// A new mode or none is in video memory: everything is new.
+void mode_changed() {
     video_memory& v = the_video_memory;
     ++v.generation;
     video_mark_all();
-    video_mode_changed(was_open);
+    after_new_video_mode();
 }
 
 }  // namespace
@@ -72,21 +72,22 @@ bool screen_fits(int width, int height) { return width <= VIDEO_MAX_WIDTH && hei
 
 void screen_open(int width, int height, const std::uint8_t* palette) {
     video_memory& v = the_video_memory;
-    const bool was_open = v.width > 0;
+    if (v.width > 0) before_new_video_mode();
     v.width = width;
     v.height = height;
     for (std::size_t c = 0; c < v.palette.size(); ++c)
         v.palette[c] = static_cast<std::uint32_t>(palette[3 * c]) << 16 |
                        static_cast<std::uint32_t>(palette[3 * c + 1]) << 8 | palette[3 * c + 2];
     v.pixels.fill(0);
-    mode_changed(was_open);
+    mode_changed();
 }
 
 void screen_close() {
+    before_new_video_mode();
     video_memory& v = the_video_memory;
     v.width = 0;
     v.height = 0;
-    mode_changed(true);
+    mode_changed();
 }
 
 void screen_fill(int left, int top, int right, int bottom, int colour) {

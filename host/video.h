@@ -39,9 +39,12 @@ void video_plot(int x, int y, int colour);
 void video_mark(int left, int top, int right, int bottom);
 void video_mark_all();
 
-// After every mode set and close: was_open tells whether a mode was showing
-// before. The machine wires it to what follows the screen (host/mode_change.cpp).
-void video_mode_changed(bool was_open);
+// The screen's notifications around every mode set and close, which the
+// machine wires to what follows the screen (host/mode_change.cpp): before a
+// new video mode (or none) replaces a showing one, and after a new video
+// mode (or none) is in video memory.
+void before_new_video_mode();
+void after_new_video_mode();
 
 // Back to power-on: graphics closed, no driver registered (the tests' machine).
 void graphics_reset();

@@ -61,7 +61,7 @@ run_result convert(const std::string& half, const std::string& full) {
     return r;
 }
 
-TEST(bdf_to_cpp, places_glyphs_in_the_cell_by_their_offsets) {
+TEST(BdfToCpp, PlacesGlyphsInTheCellByTheirOffsets) {
     run_result r = convert(half_font, full_font);
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.output.find("{65, {0,16,16,40,40,40,68,68,68,124,130,130,130,130,0,0}}"),
@@ -82,7 +82,7 @@ std::string replace(std::string s, const std::string& from, const std::string& t
     return s;
 }
 
-TEST(bdf_to_cpp, a_malformed_file_ends_it_with_a_message) {
+TEST(BdfToCpp, AMalformedFileEndsItWithAMessage) {
     struct malformed {
         const char* name;
         std::string half;
@@ -142,7 +142,7 @@ run_result convert_texts_of(const std::string& source) {
     return r;
 }
 
-TEST(bdf_to_cpp, texts_of_takes_the_glyphs_of_string_literals_only) {
+TEST(BdfToCpp, TextsOfTakesTheGlyphsOfStringLiteralsOnly) {
     struct text_case {
         const char* name;
         const char* source;
