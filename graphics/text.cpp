@@ -23,24 +23,18 @@ std::uint32_t replacement_row(int row, int width) {
     return 0;
 }
 
-// Both tables are sorted by code.
-const half_glyph* find_half(unsigned code) {
-    int low = 0, high = font_half_count - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        if (font_half[middle].code == code) return &font_half[middle];
-        if (font_half[middle].code < code) low = middle + 1;
-        else high = middle - 1;
-    }
-    return nullptr;
-}
+unsigned code_of(const half_glyph& g) { return g.code; }
+unsigned code_of(const full_glyph& g) { return g.index; }
 
-const full_glyph* find_full(int index) {
-    int low = 0, high = font_full_count - 1;
+// The glyph of code in a table sorted by code, or null.
+template <typename glyph>
+const glyph* find_glyph(const glyph* table, int count, unsigned code) {
+    int low = 0, high = count - 1;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        if (font_full[middle].index == index) return &font_full[middle];
-        if (font_full[middle].index < index) low = middle + 1;
+        const unsigned at = code_of(table[middle]);
+        if (at == code) return &table[middle];
+        if (at < code) low = middle + 1;
         else high = middle - 1;
     }
     return nullptr;
@@ -90,11 +84,11 @@ void graphics_draw_text(int x, int y, const char* text) {
         const int index = is_lead(b) && p[1] != 0 ? shift_jis_index(b, p[1]) : -1;
         if (index >= 0) {
             width = FONT_FULL_WIDTH;
-            const full_glyph* g = find_full(index);
+            const full_glyph* g = find_glyph(font_full, font_full_count, static_cast<unsigned>(index));
             if (g != nullptr) full = g->rows;
             p += 2;
         } else {
-            const half_glyph* g = is_single(b) ? find_half(b) : nullptr;
+            const half_glyph* g = is_single(b) ? find_glyph(font_half, font_half_count, b) : nullptr;
             if (g != nullptr) half = g->rows;
             ++p;
         }
