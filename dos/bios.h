@@ -45,11 +45,6 @@ inline void wait_for_interrupt() { asm volatile("sti\n\thlt" ::: "memory"); }
 // the screen back.
 [[noreturn]] void dos_exit(int status);
 
-// graphics.cpp: whether the graphics screen is up, and back to the text
-// screen if it is.
-bool graphics_showing();
-void graphics_leave();
-
 // interrupt.cpp: what the program last read from the mouse (service 3), so
 // that the console can tell whether anything moved.
 struct mouse_reading {

@@ -1,4 +1,4 @@
-// Console input through the machine's keyboard BIOS (screen.h). An extended
+// Console input through the machine's keyboard BIOS (keyboard.h). An extended
 // key comes as 0 and then its scan code, as DOS's character input gives it.
 //
 // The program polls: key_waiting runs once per turn of its loop. When no key
@@ -9,7 +9,7 @@
 #include "machine/console.h"
 
 #include "bios.h"
-#include "screen.h"
+#include "keyboard.h"
 
 namespace {
 

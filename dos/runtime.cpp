@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bios.h"
+#include "machine/graphics.h"
 
 int main(int argc, char** argv);
 
@@ -73,7 +74,7 @@ FILE* stderr = nullptr;  // the only stream; its address is never followed
 extern "C" int dos_main() { return main(split_command_line(), arguments); }
 
 void dos_exit(int status) {
-    graphics_leave();
+    close_graphics();  // back to the text screen if graphics are up
     flush_errors();
     asm volatile("int $0x21" : : "a"(static_cast<std::uint16_t>(0x4C00 | (status & 0xFF))));
     __builtin_unreachable();
@@ -83,7 +84,7 @@ extern "C" void exit(int status) noexcept { dos_exit(status); }
 
 extern "C" int fputs(const char* text, FILE*) {
     const unsigned length = static_cast<unsigned>(std::strlen(text));
-    if (!graphics_showing()) {
+    if (max_x() < 0) {  // graphics are closed
         write_handle(STANDARD_ERROR, text, length);
         return 0;
     }

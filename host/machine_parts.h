@@ -14,7 +14,7 @@ bool mouse_driver_pointer_shown();
 // Mouse driver: the buttons became `buttons` at (x, y).
 void mouse_driver_apply_buttons(int buttons, int x, int y);
 
-// Mouse driver: the graphics library has just set a mode or closed, and the
+// Mouse driver: the screen has just taken a new mode or closed, and the
 // screen under the pointer is gone: nothing saved from it is written back, and
 // a visible pointer is drawn afresh on the new screen.
 void mouse_driver_mode_set();

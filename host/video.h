@@ -1,6 +1,7 @@
 // Video memory of the emulated machine: one byte per pixel, the device
-// colour number 0 to 15. The graphics library and the mouse driver draw into
-// it; the display shows it.
+// colour number 0 to 15. It is the screen under the graphics library
+// (graphics/screen.h); the mouse driver draws into it too; the display shows
+// it.
 #pragma once
 
 #include <array>
@@ -38,5 +39,12 @@ void video_plot(int x, int y, int colour);
 void video_mark(int left, int top, int right, int bottom);
 void video_mark_all();
 
-// Back to power-on: graphics closed, no driver registered.
+// The screen's notifications around every mode set and close, which the
+// machine wires to what follows the screen (host/mode_change.cpp): before a
+// new video mode (or none) replaces a showing one, and after a new video
+// mode (or none) is in video memory.
+void before_new_video_mode();
+void after_new_video_mode();
+
+// Back to power-on: graphics closed, no driver registered (the tests' machine).
 void graphics_reset();

@@ -1,7 +1,7 @@
 // The DOS/V machine's keyboard: the BIOS's enhanced keyboard services
 // (INT 16h), so that F11 and F12 arrive too.
 #include "bios.h"
-#include "screen.h"
+#include "keyboard.h"
 
 namespace {
 

@@ -1,19 +1,24 @@
-// The DOS/V machine's screen: the VGA in its 16-colour planar mode 12h,
-// 640 x 480, four planes at A000:0000 written through the graphics
-// controller's set/reset and bit mask. Video memory is reached through FS,
-// loaded with A000h by each primitive (the compiler's code never touches FS;
-// a BIOS or driver call might). Every primitive leaves the graphics
-// controller as the BIOS set it: write mode 0, set/reset off, all bits and
-// planes enabled.
+// The screen of the graphics library on the VGA in its 16-colour planar
+// mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
+// written through the graphics controller's set/reset and bit mask. Saved
+// image rows are in the planar form of planar.h.
+//
+// Video memory is reached through FS, loaded with A000h by each routine
+// (the compiler's code never touches FS; a BIOS or driver call might). Every
+// routine leaves the graphics controller as the BIOS set it: write mode 0,
+// set/reset off, all bits and planes enabled.
+#include "graphics/screen.h"
+
 #include "bios.h"
-#include "screen.h"
+#include "planar.h"
 
 namespace {
 
-constexpr std::uint8_t PLANAR_MODE = 0x12;
-constexpr std::uint8_t TEXT_MODE = 0x03;
+constexpr int VGA_WIDTH = 640;
 constexpr int VGA_HEIGHT = 480;
-constexpr int VGA_ROW_BYTES = SCREEN_ROW_BYTES;
+constexpr int VGA_ROW_BYTES = PLANAR_ROW_BYTES;
+constexpr std::uint8_t GRAPHICS_MODE = 0x12;
+constexpr std::uint8_t TEXT_MODE = 0x03;
 
 constexpr std::uint16_t SEQUENCER = 0x3C4;
 constexpr std::uint16_t GRAPHICS_CONTROLLER = 0x3CE;
@@ -77,18 +82,38 @@ void set_mode(std::uint8_t mode) {
     bios_call<0x10>(r);
 }
 
-}  // namespace
-
-extern const std::uint8_t screen_kind = SCREEN_DOSV;
-
-// Only the 640-dot planar mode, all 480 rows of it or fewer.
-bool screen_mode_fits(std::uint8_t mode, int width, int height) {
-    return mode == PLANAR_MODE && width == SCREEN_WIDTH && height >= 1 && height <= VGA_HEIGHT;
+// One plane of one row, bytes first_byte .. first_byte + count - 1 into out.
+void read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    for (int i = 0; i < count; ++i) out[i] = video_read(offset++);
 }
 
-// Setting the mode clears video memory to colour 0. The BIOS's palette of
-// mode 12h already shows the standard colours that the driver images hold.
-void screen_open(std::uint8_t mode, const std::uint8_t*) { set_mode(mode); }
+// Writes values into one plane of one row at bytes first_byte ..
+// first_byte + count - 1; of the first and last byte only the bits of
+// first_mask and last_mask.
+void write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
+                     std::uint8_t first_mask, std::uint8_t last_mask) {
+    out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
+    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
+    video_merge(row, values[0]);
+    if (count > 1) {
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+        for (int i = 1; i < count - 1; ++i) video_write(row + static_cast<std::uint32_t>(i), values[i]);
+        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
+        video_merge(row + static_cast<std::uint32_t>(count - 1), values[count - 1]);
+    }
+}
+
+}  // namespace
+
+bool screen_fits(int width, int height) { return width == VGA_WIDTH && height <= VGA_HEIGHT; }
+
+// Setting the mode clears video memory to colour 0; the VGA's own palette
+// is the driver's.
+void screen_open(int, int, const std::uint8_t*) { set_mode(GRAPHICS_MODE); }
 
 void screen_close() { set_mode(TEXT_MODE); }
 
@@ -114,55 +139,38 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
     end_drawing();
 }
 
-void screen_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
-    if (bits == 0) return;
+void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
     start_colour(colour);
-    const std::uint32_t row = row_offset(y);
-    int byte = -1;
-    std::uint8_t mask = 0;
-    for (int c = 0; c < width; ++c) {
-        if (((bits >> (width - 1 - c)) & 1) == 0) continue;
-        const int px = x + c;
-        if (px < 0 || px >= SCREEN_WIDTH) continue;
-        const int b = px >> 3;
-        if (b != byte) {
-            if (byte >= 0) {
+    const int shift = x & 7;
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+    for (int r = 0; r < count; ++r, offset += VGA_ROW_BYTES) {
+        // Bit 31 is the pixel at x; byte by byte from the one holding it.
+        std::uint32_t bits = rows[r] << (32 - width);
+        auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
+        bits <<= 8 - shift;
+        for (std::uint32_t at = offset;; ++at) {
+            if (mask != 0) {
                 out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-                video_merge(row + static_cast<std::uint32_t>(byte), 0xFF);
+                video_merge(at, 0xFF);
             }
-            byte = b;
-            mask = 0;
+            if (bits == 0) break;
+            mask = static_cast<std::uint8_t>(bits >> 24);
+            bits <<= 8;
         }
-        mask = static_cast<std::uint8_t>(mask | (0x80 >> (px & 7)));
-    }
-    if (byte >= 0) {
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-        video_merge(row + static_cast<std::uint32_t>(byte), 0xFF);
     }
     end_drawing();
 }
 
-void screen_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+unsigned screen_image_row_bytes(int width) { return planar_image_row_bytes(width); }
+
+void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
-    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
-    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    for (int i = 0; i < count; ++i) out[i] = video_read(offset++);
+    planar_save(x, y, count, rows, column, image, stride, read_plane_row);
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
-void screen_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
-                            std::uint8_t first_mask, std::uint8_t last_mask) {
+void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();
-    out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
-    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
-    video_merge(row, values[0]);
-    if (count > 1) {
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-        for (int i = 1; i < count - 1; ++i) video_write(row + static_cast<std::uint32_t>(i), values[i]);
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
-        video_merge(row + static_cast<std::uint32_t>(count - 1), values[count - 1]);
-    }
+    planar_restore(x, y, count, rows, column, image, stride, write_plane_row);
     end_drawing();
 }

@@ -2,7 +2,7 @@
 // (BH non-zero) without taking it, AH = 00h takes the next key, waiting for
 // one, with its scan code in AH and its character in AL.
 #include "bios.h"
-#include "screen.h"
+#include "keyboard.h"
 
 namespace {
 

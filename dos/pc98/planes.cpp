@@ -1,20 +1,26 @@
-// The PC-9801's screen: its 640 x 400 graphics in 16 colours, four planes of
-// 80 bytes a row, one segment each, written byte by byte by the processor
-// (no drawing hardware is used). Colour bit 0 is the plane at A800h, bit 1
+// The screen of the graphics library on the PC-9801: its 640 x 400
+// graphics in 16 colours, four planes of 80 bytes a row, one segment each,
+// written byte by byte by the processor (no drawing hardware is used). Colour bit 0 is the plane at A800h, bit 1
 // B000h, bit 2 B800h and bit 3 E000h; the analog palette gives each of the
 // 16 colours its levels. A plane is reached through FS, loaded by each
 // primitive (the compiler's code never touches FS; a BIOS or driver call
 // might). While graphics are shown the text layer, function-key row
 // included, is hidden; closing clears the planes and brings the text back.
+// Saved image rows are in the planar form of planar.h.
+#include "graphics/screen.h"
+
 #include "bios.h"
-#include "screen.h"
+#include "planar.h"
 
 namespace {
 
+constexpr int WIDTH = 640;
 constexpr int HEIGHT = 400;
-constexpr int ROW_BYTES = SCREEN_ROW_BYTES;
+constexpr int ROW_BYTES = PLANAR_ROW_BYTES;
+constexpr int PLANES = PLANAR_PLANES;
+constexpr int COLOURS = 16;
 constexpr std::uint32_t PLANE_BYTES = static_cast<std::uint32_t>(HEIGHT) * ROW_BYTES;
-constexpr std::uint16_t PLANE_SEGMENTS[SCREEN_PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
+constexpr std::uint16_t PLANE_SEGMENTS[PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
 
 // Graphics BIOS services (INT 18h, in AH).
 constexpr std::uint16_t TEXT_ON = 0x0C00;
@@ -32,8 +38,6 @@ constexpr std::uint8_t PALETTE_INDEX = 0xA8;
 constexpr std::uint8_t PALETTE_GREEN = 0xAA;
 constexpr std::uint8_t PALETTE_RED = 0xAC;
 constexpr std::uint8_t PALETTE_BLUE = 0xAE;
-
-constexpr std::uint8_t THE_MODE = 0;
 
 inline void out_byte(std::uint16_t port, std::uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
@@ -68,7 +72,7 @@ inline void plane_merge(std::uint32_t offset, std::uint8_t mask, std::uint8_t va
 std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * ROW_BYTES; }
 
 void clear_planes() {
-    for (int plane = 0; plane < SCREEN_PLANES; ++plane) {
+    for (int plane = 0; plane < PLANES; ++plane) {
         select_plane(plane);
         for (std::uint32_t offset = 0; offset < PLANE_BYTES; ++offset) plane_write(offset, 0);
     }
@@ -82,25 +86,42 @@ void fill_column(int top, int bottom, int byte, std::uint8_t mask, std::uint8_t 
 
 std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) != 0 ? 0xFF : 0x00; }
 
-}  // namespace
+// The palette's 16 levels (0 to 15) of a colour byte: level v shows as 17 v.
+std::uint8_t level_of(std::uint8_t byte) { return static_cast<std::uint8_t>((byte + 8) / 17); }
 
-extern const std::uint8_t screen_kind = SCREEN_PC98;
-
-bool screen_mode_fits(std::uint8_t mode, int width, int height) {
-    return mode == THE_MODE && width == SCREEN_WIDTH && height == HEIGHT;
+void read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
+    select_plane(plane);
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    for (int i = 0; i < count; ++i) out[i] = plane_read(offset++);
 }
 
-void screen_open(std::uint8_t, const std::uint8_t* levels) {
+void write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
+                     std::uint8_t first_mask, std::uint8_t last_mask) {
+    select_plane(plane);
+    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
+    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    plane_merge(row, first_mask, values[0]);
+    if (count > 1) {
+        for (int i = 1; i < count - 1; ++i) plane_write(row + static_cast<std::uint32_t>(i), values[i]);
+        plane_merge(row + static_cast<std::uint32_t>(count - 1), last_mask, values[count - 1]);
+    }
+}
+
+}  // namespace
+
+bool screen_fits(int width, int height) { return width == WIDTH && height == HEIGHT; }
+
+void screen_open(int, int, const std::uint8_t* palette) {
     graphics_bios(GRAPHICS_AREA, AREA_640_400_COLOUR);
     out_byte(MODE_PORT, 1);
     out_byte(SHOWN_PAGE, 0);
     out_byte(DRAWN_PAGE, 0);
-    for (int colour = 0; colour < SCREEN_COLOURS; ++colour) {
-        const std::uint8_t* rgb = levels + 3 * colour;
+    for (int colour = 0; colour < COLOURS; ++colour) {
+        const std::uint8_t* rgb = palette + 3 * colour;
         out_byte(PALETTE_INDEX, static_cast<std::uint8_t>(colour));
-        out_byte(PALETTE_GREEN, rgb[1]);
-        out_byte(PALETTE_RED, rgb[0]);
-        out_byte(PALETTE_BLUE, rgb[2]);
+        out_byte(PALETTE_GREEN, level_of(rgb[1]));
+        out_byte(PALETTE_RED, level_of(rgb[0]));
+        out_byte(PALETTE_BLUE, level_of(rgb[2]));
     }
     clear_planes();
     graphics_bios(TEXT_OFF);
@@ -121,7 +142,7 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
     const int last = right >> 3;
     const auto first_mask = static_cast<std::uint8_t>(0xFF >> (left & 7));
     const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
-    for (int plane = 0; plane < SCREEN_PLANES; ++plane) {
+    for (int plane = 0; plane < PLANES; ++plane) {
         select_plane(plane);
         const std::uint8_t value = plane_value(colour, plane);
         if (first == last) {
@@ -137,46 +158,33 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
     }
 }
 
-void screen_row_bits(int x, int y, std::uint32_t bits, int width, int colour) {
-    if (bits == 0) return;
-    // The row's bytes and the bits set in each, at most five bytes for 32 bits.
-    int bytes[5];
-    std::uint8_t masks[5];
-    int count = 0;
-    for (int c = 0; c < width; ++c) {
-        if (((bits >> (width - 1 - c)) & 1) == 0) continue;
-        const int px = x + c;
-        if (px < 0 || px >= SCREEN_WIDTH) continue;
-        const int b = px >> 3;
-        if (count == 0 || bytes[count - 1] != b) {
-            bytes[count] = b;
-            masks[count] = 0;
-            ++count;
-        }
-        masks[count - 1] = static_cast<std::uint8_t>(masks[count - 1] | (0x80 >> (px & 7)));
-    }
-    const std::uint32_t row = row_offset(y);
-    for (int plane = 0; plane < SCREEN_PLANES; ++plane) {
+void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
+    const int shift = x & 7;
+    for (int plane = 0; plane < PLANES; ++plane) {
         select_plane(plane);
         const std::uint8_t value = plane_value(colour, plane);
-        for (int i = 0; i < count; ++i) plane_merge(row + static_cast<std::uint32_t>(bytes[i]), masks[i], value);
+        std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+        for (int r = 0; r < count; ++r, offset += ROW_BYTES) {
+            // Bit 31 is the pixel at x; byte by byte from the one holding it.
+            std::uint32_t bits = rows[r] << (32 - width);
+            auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
+            bits <<= 8 - shift;
+            for (std::uint32_t at = offset;; ++at) {
+                if (mask != 0) plane_merge(at, mask, value);
+                if (bits == 0) break;
+                mask = static_cast<std::uint8_t>(bits >> 24);
+                bits <<= 8;
+            }
+        }
     }
 }
 
-void screen_read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
-    select_plane(plane);
-    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    for (int i = 0; i < count; ++i) out[i] = plane_read(offset++);
+unsigned screen_image_row_bytes(int width) { return planar_image_row_bytes(width); }
+
+void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
+    planar_save(x, y, count, rows, column, image, stride, read_plane_row);
 }
 
-void screen_write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
-                            std::uint8_t first_mask, std::uint8_t last_mask) {
-    select_plane(plane);
-    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
-    plane_merge(row, first_mask, values[0]);
-    if (count > 1) {
-        for (int i = 1; i < count - 1; ++i) plane_write(row + static_cast<std::uint32_t>(i), values[i]);
-        plane_merge(row + static_cast<std::uint32_t>(count - 1), last_mask, values[count - 1]);
-    }
+void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
+    planar_restore(x, y, count, rows, column, image, stride, write_plane_row);
 }

@@ -136,7 +136,7 @@ std::string grid_with(const std::vector<std::pair<point, char>>& cells)
 
 // The machine as the shell leaves it for the editor: pointer shown, parked
 // outside the dialog, lock clear.
-class editor_test : public machine_test {
+class EditorTest : public machine_test {
 protected:
     void SetUp() override { start_machine(); }
 
@@ -154,7 +154,7 @@ protected:
     static void run_captured() { run_editor_dialog(run_and_capture); }
 };
 
-TEST_F(editor_test, builds_the_dialog_with_its_controls_in_list_order)
+TEST_F(EditorTest, BuildsTheDialogWithItsControlsInListOrder)
 {
     input_reset();
     input_push_key(KEY_ESC);
@@ -218,7 +218,7 @@ TEST_F(editor_test, builds_the_dialog_with_its_controls_in_list_order)
     EXPECT_EQ(captured.lock_after, 0);
 }
 
-TEST_F(editor_test, the_buttons_carry_their_labels)
+TEST_F(EditorTest, TheButtonsCarryTheirLabels)
 {
     input_reset();
     input_push_key(KEY_ESC);
@@ -247,7 +247,7 @@ TEST_F(editor_test, the_buttons_carry_their_labels)
     }
 }
 
-TEST_F(editor_test, the_save_button_writes_the_picture)
+TEST_F(EditorTest, TheSaveButtonWritesThePicture)
 {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -271,7 +271,7 @@ TEST_F(editor_test, the_save_button_writes_the_picture)
     rmdir(directory);
 }
 
-TEST_F(editor_test, the_arrow_and_save_buttons_leave_the_grid_to_their_actions)
+TEST_F(EditorTest, TheArrowAndSaveButtonsLeaveTheGridToTheirActions)
 {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -309,7 +309,7 @@ TEST_F(editor_test, the_arrow_and_save_buttons_leave_the_grid_to_their_actions)
     rmdir(directory);
 }
 
-TEST_F(editor_test, a_click_on_a_transparent_cell_in_cursor_mode_paints_it_sunken_then_raised)
+TEST_F(EditorTest, AClickOnATransparentCellInCursorModePaintsItSunkenThenRaised)
 {
     press(cell_centre(3, 4));
     input_push_key(KEY_ESC);
@@ -326,7 +326,7 @@ TEST_F(editor_test, a_click_on_a_transparent_cell_in_cursor_mode_paints_it_sunke
     EXPECT_EQ(captured_cell(3, 4), RAISED_F) << "released: raised edges, the fill stays";
 }
 
-TEST_F(editor_test, toggling_follows_the_paint_mode)
+TEST_F(EditorTest, TogglingFollowsThePaintMode)
 {
     struct toggle_case {
         const char* name;
@@ -357,7 +357,7 @@ TEST_F(editor_test, toggling_follows_the_paint_mode)
     }
 }
 
-TEST_F(editor_test, a_cell_toggles_once_per_entry_of_the_held_button)
+TEST_F(EditorTest, ACellTogglesOncePerEntryOfTheHeldButton)
 {
     struct script_case {
         const char* name;
@@ -409,7 +409,7 @@ TEST_F(editor_test, a_cell_toggles_once_per_entry_of_the_held_button)
     }
 }
 
-TEST_F(editor_test, only_the_nine_by_nine_interior_of_a_cell_responds)
+TEST_F(EditorTest, OnlyTheNineByNineInteriorOfACellResponds)
 {
     struct spot_case {
         int x, y;
@@ -435,7 +435,7 @@ TEST_F(editor_test, only_the_nine_by_nine_interior_of_a_cell_responds)
     }
 }
 
-TEST_F(editor_test, pressing_the_mode_in_force_changes_nothing)
+TEST_F(EditorTest, PressingTheModeInForceChangesNothing)
 {
     finish();
     run_captured();
@@ -459,7 +459,7 @@ TEST_F(editor_test, pressing_the_mode_in_force_changes_nothing)
     EXPECT_EQ(grid_text(), grid_with({{{2, 3}, '#'}, {{4, 3}, 'O'}}));
 }
 
-TEST_F(editor_test, an_arrow_button_rotates_once_per_press_however_long_it_is_held)
+TEST_F(EditorTest, AnArrowButtonRotatesOncePerPressHoweverLongItIsHeld)
 {
     struct arrow_case {
         const char* name;
@@ -486,7 +486,7 @@ TEST_F(editor_test, an_arrow_button_rotates_once_per_press_however_long_it_is_he
     }
 }
 
-TEST_F(editor_test, under_the_alternative_scheme_painted_and_rotated_masks_differ)
+TEST_F(EditorTest, UnderTheAlternativeSchemePaintedAndRotatedMasksDiffer)
 {
     colour_scheme = 1;
     click(MASK_BUTTON);
@@ -501,7 +501,7 @@ TEST_F(editor_test, under_the_alternative_scheme_painted_and_rotated_masks_diffe
     EXPECT_EQ(captured_cell(5, 5), ALT_RAISED_4) << "painted mask cell, logical 4";
 }
 
-TEST_F(editor_test, the_close_box_ends_the_editor_on_press)
+TEST_F(EditorTest, TheCloseBoxEndsTheEditorOnPress)
 {
     press(CLOSE_BOX, 1000);
     release(CLOSE_BOX);
@@ -511,7 +511,7 @@ TEST_F(editor_test, the_close_box_ends_the_editor_on_press)
     EXPECT_TRUE(input_pending()) << "the release and the Esc are still to come";
 }
 
-TEST_F(editor_test, only_the_dialogs_controls_respond_while_it_runs)
+TEST_F(EditorTest, OnlyTheDialogsControlsRespondWhileItRuns)
 {
     make_window_list_empty();
     window_rec* strip = create_window(0, 0, 639, 25, 9, "Pointsmith Ver 0.00 by Tarnwell");
@@ -535,7 +535,7 @@ TEST_F(editor_test, only_the_dialogs_controls_respond_while_it_runs)
     make_window_list_empty();
 }
 
-TEST_F(editor_test, one_character_is_read_per_pass_and_only_27_ends)
+TEST_F(EditorTest, OneCharacterIsReadPerPassAndOnly27Ends)
 {
     struct key_case {
         const char* name;
@@ -571,7 +571,7 @@ TEST_F(editor_test, one_character_is_read_per_pass_and_only_27_ends)
     }
 }
 
-TEST_F(editor_test, the_screen_under_the_dialog_is_restored_when_it_ends)
+TEST_F(EditorTest, TheScreenUnderTheDialogIsRestoredWhenItEnds)
 {
     for (int band = 0; band < 12; ++band) {
         set_fill_style(FILL_SOLID, band + 1);

@@ -73,7 +73,7 @@ std::vector<std::string> directory_entries(const std::string& path)
 }
 
 // Runs each case in a fresh temporary directory, made current for the save.
-class export_test : public ::testing::Test {
+class ExportTest : public ::testing::Test {
 protected:
     std::string directory;
     std::string previous_directory;
@@ -105,7 +105,7 @@ protected:
     }
 };
 
-TEST_F(export_test, pictures_give_the_exact_file)
+TEST_F(ExportTest, PicturesGiveTheExactFile)
 {
     struct picture_case {
         const char* name;
@@ -149,7 +149,7 @@ TEST_F(export_test, pictures_give_the_exact_file)
     }
 }
 
-TEST_F(export_test, a_mixed_picture_keeps_the_layout_and_no_bit_is_set_in_both_arrays)
+TEST_F(ExportTest, AMixedPictureKeepsTheLayoutAndNoBitIsSetInBothArrays)
 {
     for (int x = 0; x < GRID_SIZE; ++x)
         for (int y = 0; y < GRID_SIZE; ++y)
@@ -187,7 +187,7 @@ TEST_F(export_test, a_mixed_picture_keeps_the_layout_and_no_bit_is_set_in_both_a
     }
 }
 
-TEST_F(export_test, two_saves_in_a_row_give_identical_files)
+TEST_F(ExportTest, TwoSavesInARowGiveIdenticalFiles)
 {
     display_grid[3][4] = CELL_CURSOR;
     display_grid[9][1] = CELL_MASK;
@@ -199,7 +199,7 @@ TEST_F(export_test, two_saves_in_a_row_give_identical_files)
     EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"ptr_shp.c"});
 }
 
-TEST_F(export_test, a_save_replaces_an_earlier_longer_file_and_leaves_the_grid_alone)
+TEST_F(ExportTest, ASaveReplacesAnEarlierLongerFileAndLeavesTheGridAlone)
 {
     {
         std::ofstream old("ptr_shp.c", std::ios::binary);
@@ -211,7 +211,7 @@ TEST_F(export_test, a_save_replaces_an_earlier_longer_file_and_leaves_the_grid_a
     EXPECT_EQ(display_grid[0][0], CELL_MASK);
 }
 
-TEST_F(export_test, a_read_only_export_file_is_left_as_it_was)
+TEST_F(ExportTest, AReadOnlyExportFileIsLeftAsItWas)
 {
     const std::string old_text = "keep me\n";
     {

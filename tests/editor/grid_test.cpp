@@ -87,7 +87,7 @@ std::string describe(int x, int y, const std::string& rows)
 
 // A dialog-like window whose client area starts at (304, 126), current while
 // a shift runs, as the editor dialog is inside its poll.
-class grid_test : public machine_test {
+class GridTest : public machine_test {
 protected:
     window_rec window{};
 
@@ -122,7 +122,7 @@ protected:
     }
 };
 
-TEST_F(grid_test, shifts_move_the_picture_and_repaint_exactly_the_changed_cells)
+TEST_F(GridTest, ShiftsMoveThePictureAndRepaintExactlyTheChangedCells)
 {
     const std::vector<shift_case> cases = {
         {"left wraps column 0 to 15", shift_left, {{0, 5, CELL_CURSOR}}, {{15, 5, CELL_CURSOR}},
@@ -176,7 +176,7 @@ TEST_F(grid_test, shifts_move_the_picture_and_repaint_exactly_the_changed_cells)
     }
 }
 
-TEST_F(grid_test, a_shift_and_its_opposite_or_sixteen_alike_give_back_the_picture)
+TEST_F(GridTest, AShiftAndItsOppositeOrSixteenAlikeGiveBackThePicture)
 {
     struct round_trip {
         const char* name;
@@ -212,7 +212,7 @@ TEST_F(grid_test, a_shift_and_its_opposite_or_sixteen_alike_give_back_the_pictur
     }
 }
 
-TEST_F(grid_test, a_painted_mask_cell_moved_onto_a_non_mask_cell_is_drawn_in_colour_8)
+TEST_F(GridTest, APaintedMaskCellMovedOntoANonMaskCellIsDrawnInColour8)
 {
     colour_scheme = 1;
     cover_grid();

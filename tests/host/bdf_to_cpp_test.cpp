@@ -61,18 +61,17 @@ run_result convert(const std::string& half, const std::string& full) {
     return r;
 }
 
-TEST(bdf_to_cpp, places_glyphs_in_the_cell_by_their_offsets) {
+TEST(BdfToCpp, PlacesGlyphsInTheCellByTheirOffsets) {
     run_result r = convert(half_font, full_font);
     ASSERT_EQ(r.status, 0) << r.errors;
-    EXPECT_NE(r.output.find("{true, {{0x00,0x10,0x10,0x28,0x28,0x28,0x44,0x44,0x44,0x7C,0x82,0x82,0x82,0x82,0x00,0x00}}}"),
+    EXPECT_NE(r.output.find("{65, {0,16,16,40,40,40,68,68,68,124,130,130,130,130,0,0}}"),
               std::string::npos)
         << "'A' fills its cell as given";
     // A 2 x 2 dot 3 columns in, resting on the baseline: rows 12 and 13.
-    EXPECT_NE(r.output.find("{true, {{0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x18,0x18,0x00,0x00}}}"),
+    EXPECT_NE(r.output.find("{46, {0,0,0,0,0,0,0,0,0,0,0,0,24,24,0,0}}"),
               std::string::npos);
     // A one-row glyph 2 below the baseline: the bottom row of the cell.
-    EXPECT_NE(r.output.find("{true, {{0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,0x0000,"
-                            "0x0000,0x0000,0x0000,0x0000,0xFFFF}}}"),
+    EXPECT_NE(r.output.find("{0, {0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,65535}}"),
               std::string::npos);
 }
 
@@ -83,7 +82,7 @@ std::string replace(std::string s, const std::string& from, const std::string& t
     return s;
 }
 
-TEST(bdf_to_cpp, a_malformed_file_ends_it_with_a_message) {
+TEST(BdfToCpp, AMalformedFileEndsItWithAMessage) {
     struct malformed {
         const char* name;
         std::string half;
@@ -143,7 +142,7 @@ run_result convert_texts_of(const std::string& source) {
     return r;
 }
 
-TEST(bdf_to_cpp, texts_of_takes_the_glyphs_of_string_literals_only) {
+TEST(BdfToCpp, TextsOfTakesTheGlyphsOfStringLiteralsOnly) {
     struct text_case {
         const char* name;
         const char* source;

@@ -24,22 +24,22 @@ namespace {
 using test_support::rows;
 using test_support::screen_rows;
 
-constexpr std::size_t driver_image_bytes = 86;
+constexpr std::size_t DRIVER_IMAGE_BYTES = 86;
 
-constexpr std::array<std::uint32_t, 16> vga_palette = {
+constexpr std::array<std::uint32_t, 16> VGA_PALETTE = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // PC-9801 analog levels (0-15 per gun) in the standard colour order.
-constexpr std::array<std::array<int, 3>, 16> pc98_levels = {{
+constexpr std::array<std::array<int, 3>, 16> PC98_LEVELS = {{
     {0, 0, 0}, {0, 0, 10}, {0, 10, 0}, {0, 10, 10}, {10, 0, 0}, {10, 0, 10}, {10, 5, 0}, {10, 10, 10},
     {5, 5, 5}, {5, 5, 15}, {5, 15, 5}, {5, 15, 15}, {15, 5, 5}, {15, 5, 15}, {15, 15, 5}, {15, 15, 15}}};
 
 std::array<std::uint32_t, 16> pc98_palette() {
     std::array<std::uint32_t, 16> p{};
     for (std::size_t i = 0; i < 16; ++i)
-        p[i] = static_cast<std::uint32_t>(pc98_levels[i][0] * 17) << 16 |
-               static_cast<std::uint32_t>(pc98_levels[i][1] * 17) << 8 | static_cast<std::uint32_t>(pc98_levels[i][2] * 17);
+        p[i] = static_cast<std::uint32_t>(PC98_LEVELS[i][0] * 17) << 16 |
+               static_cast<std::uint32_t>(PC98_LEVELS[i][1] * 17) << 8 | static_cast<std::uint32_t>(PC98_LEVELS[i][2] * 17);
     return p;
 }
 
@@ -59,13 +59,13 @@ int count_colour(int colour) {
 
 // ---------------------------------------------------------------- drivers
 
-class drivers : public ::testing::Test {
+class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override { machine_reset(); }
     void TearDown() override { machine_reset(); }
 };
 
-TEST_F(drivers, both_images_register_and_twice_give_the_same_number) {
+TEST_F(DriverTest, BothImagesRegisterAndTwiceGiveTheSameNumber) {
     int pc98 = register_driver(PC98_driver_image);
     int vga = register_driver(DOSVGA_driver_image);
     EXPECT_GE(pc98, 0);
@@ -82,7 +82,7 @@ struct corruption {
 };
 
 // A valid image with one byte changed is rejected, whichever field it hits.
-TEST_F(drivers, an_image_with_one_wrong_field_is_rejected) {
+TEST_F(DriverTest, AnImageWithOneWrongFieldIsRejected) {
     const corruption cases[] = {
         {"signature first byte", 0, 'X'},
         {"signature last byte", 7, 0x01},
@@ -102,7 +102,7 @@ TEST_F(drivers, an_image_with_one_wrong_field_is_rejected) {
     };
     for (const corruption& c : cases) {
         machine_reset();
-        std::vector<unsigned char> image(PC98_driver_image, PC98_driver_image + driver_image_bytes);
+        std::vector<unsigned char> image(PC98_driver_image, PC98_driver_image + DRIVER_IMAGE_BYTES);
         image[c.offset] = c.value;
         EXPECT_LT(register_driver(image.data()), 0) << c.name;
         int driver = DETECT, mode = 0;
@@ -113,7 +113,7 @@ TEST_F(drivers, an_image_with_one_wrong_field_is_rejected) {
 
 // Garbage is read only as far as a plausible header: the buffers are exactly
 // as long as the bytes they hold, so reading further trips the sanitizer.
-TEST_F(drivers, garbage_is_rejected_without_reading_past_a_plausible_header) {
+TEST_F(DriverTest, GarbageIsRejectedWithoutReadingPastAPlausibleHeader) {
     struct garbage {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -122,13 +122,13 @@ TEST_F(drivers, garbage_is_rejected_without_reading_past_a_plausible_header) {
     signature_only.push_back(0x00);
     signature_only.push_back(0x10);  // claims 4096 bytes
     std::vector<unsigned char> starts_like_an_image(PC98_driver_image, PC98_driver_image + 20);
-    starts_like_an_image.resize(driver_image_bytes, 0xA5);
-    std::vector<unsigned char> random(driver_image_bytes);
+    starts_like_an_image.resize(DRIVER_IMAGE_BYTES, 0xA5);
+    std::vector<unsigned char> random(DRIVER_IMAGE_BYTES);
     unsigned seed = 12345;
     for (auto& b : random) b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
     const garbage cases[] = {
         {"one byte", {'X'}},
-        {"zeros", std::vector<unsigned char>(driver_image_bytes, 0)},
+        {"zeros", std::vector<unsigned char>(DRIVER_IMAGE_BYTES, 0)},
         {"text", {'M', 'Z', 0x90, 0x00}},
         {"signature with a wrong size", signature_only},
         {"good start, garbage after", starts_like_an_image},
@@ -150,9 +150,9 @@ struct detect_case {
     std::array<std::uint32_t, 16> palette;
 };
 
-TEST_F(drivers, detect_opens_the_best_mode_with_the_drivers_palette_and_a_clear_screen) {
+TEST_F(DriverTest, DetectOpensTheBestModeWithTheDriversPaletteAndAClearScreen) {
     const detect_case cases[] = {
-        {"DOSVGA", DOSVGA_driver_image, 640, 480, vga_palette},
+        {"DOSVGA", DOSVGA_driver_image, 640, 480, VGA_PALETTE},
         {"PC98", PC98_driver_image, 640, 400, pc98_palette()},
     };
     for (const detect_case& c : cases) {
@@ -176,7 +176,7 @@ TEST_F(drivers, detect_opens_the_best_mode_with_the_drivers_palette_and_a_clear_
     }
 }
 
-TEST_F(drivers, detect_takes_the_last_driver_registered) {
+TEST_F(DriverTest, DetectTakesTheLastDriverRegistered) {
     register_driver(DOSVGA_driver_image);
     register_driver(PC98_driver_image);
     open_detect();
@@ -188,7 +188,7 @@ TEST_F(drivers, detect_takes_the_last_driver_registered) {
     EXPECT_EQ(video().height, 480);
 }
 
-TEST_F(drivers, detect_without_a_driver_opens_nothing) {
+TEST_F(DriverTest, DetectWithoutADriverOpensNothing) {
     open_detect();
     EXPECT_EQ(graphics_result(), GRAPHICS_NOT_DETECTED);
     EXPECT_EQ(video().width, 0);
@@ -200,7 +200,7 @@ TEST_F(drivers, detect_without_a_driver_opens_nothing) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(video().pixels[static_cast<std::size_t>(i)], 0);
 }
 
-TEST_F(drivers, a_driver_number_that_was_not_registered_is_invalid) {
+TEST_F(DriverTest, ADriverNumberThatWasNotRegisteredIsInvalid) {
     register_driver(DOSVGA_driver_image);
     for (int number : {-1, 2, 99}) {
         int driver = number, mode = 0;
@@ -210,7 +210,7 @@ TEST_F(drivers, a_driver_number_that_was_not_registered_is_invalid) {
     }
 }
 
-TEST_F(drivers, close_gives_the_screen_back_and_nothing_is_drawn_afterwards) {
+TEST_F(DriverTest, CloseGivesTheScreenBackAndNothingIsDrawnAfterwards) {
     register_driver(DOSVGA_driver_image);
     open_detect();
     close_graphics();
@@ -232,7 +232,7 @@ TEST_F(drivers, close_gives_the_screen_back_and_nothing_is_drawn_afterwards) {
     EXPECT_FALSE(headless_is_open());
 }
 
-TEST_F(drivers, opening_again_while_open_reinitialises) {
+TEST_F(DriverTest, OpeningAgainWhileOpenReinitialises) {
     register_driver(DOSVGA_driver_image);
     open_detect();
     set_colour(3);
@@ -251,9 +251,9 @@ TEST_F(drivers, opening_again_while_open_reinitialises) {
 
 // ---------------------------------------------------------------- bar
 
-using bar_test = open_screen;
+using BarTest = open_screen;
 
-TEST_F(bar_test, fills_inclusive_corners_in_either_order) {
+TEST_F(BarTest, FillsInclusiveCornersInEitherOrder) {
     const std::array<std::array<int, 4>, 4> corners = {{{2, 1, 5, 3}, {5, 3, 2, 1}, {5, 1, 2, 3}, {2, 3, 5, 1}}};
     const std::string expected = rows({
         "00000000",
@@ -272,7 +272,7 @@ TEST_F(bar_test, fills_inclusive_corners_in_either_order) {
     }
 }
 
-TEST_F(bar_test, a_single_pixel_bar_and_the_empty_fill) {
+TEST_F(BarTest, ASinglePixelBarAndTheEmptyFill) {
     set_fill_style(FILL_SOLID, 12);
     bar(0, 0, 5, 2);
     set_fill_style(FILL_EMPTY, 12);
@@ -293,7 +293,7 @@ struct clip_case {
     int first_x, first_y, last_x, last_y;  // the on-screen part, or first_x -1 for none
 };
 
-TEST_F(bar_test, clips_at_every_edge_and_far_outside) {
+TEST_F(BarTest, ClipsAtEveryEdgeAndFarOutside) {
     const clip_case cases[] = {
         {"left edge", -5, 10, 3, 12, 0, 10, 3, 12},
         {"top edge", 10, -5, 12, 3, 10, 0, 12, 3},
@@ -319,7 +319,7 @@ TEST_F(bar_test, clips_at_every_edge_and_far_outside) {
     }
 }
 
-TEST_F(bar_test, fill_and_drawing_colours_are_separate_and_stay_until_changed) {
+TEST_F(BarTest, FillAndDrawingColoursAreSeparateAndStayUntilChanged) {
     set_fill_style(FILL_SOLID, 2);
     set_colour(13);
     bar(0, 0, 1, 0);
@@ -328,7 +328,7 @@ TEST_F(bar_test, fill_and_drawing_colours_are_separate_and_stay_until_changed) {
     EXPECT_EQ(screen_rows(0, 0, 1, 2), rows({"22", "dd", "22"}));
 }
 
-TEST_F(bar_test, every_change_marks_video_memory_changed) {
+TEST_F(BarTest, EveryChangeMarksVideoMemoryChanged) {
     auto before = video().generation;
     set_fill_style(FILL_SOLID, 1);
     bar(0, 0, 0, 0);
@@ -349,7 +349,7 @@ TEST_F(bar_test, every_change_marks_video_memory_changed) {
 // primitive changes must lie in a marked tile, wherever it draws (edges,
 // corners, far off screen), and a primitive that changes nothing off its
 // own area marks only the tiles it touched.
-TEST_F(bar_test, every_changed_pixel_lies_in_a_tile_marked_changed) {
+TEST_F(BarTest, EveryChangedPixelLiesInATileMarkedChanged) {
     struct draw_case {
         const char* name;
         void (*draw)();
@@ -398,7 +398,7 @@ TEST_F(bar_test, every_changed_pixel_lies_in_a_tile_marked_changed) {
     }
 }
 
-TEST_F(bar_test, opening_and_closing_mark_the_whole_screen) {
+TEST_F(BarTest, OpeningAndClosingMarkTheWholeScreen) {
     video().changed_tiles.fill(0);
     open_detect();
     for (const std::uint32_t band : video().changed_tiles) EXPECT_EQ(band, ~0u);
@@ -409,9 +409,9 @@ TEST_F(bar_test, opening_and_closing_mark_the_whole_screen) {
 
 // ---------------------------------------------------------------- line
 
-using line_test = open_screen;
+using LineTest = open_screen;
 
-TEST_F(line_test, end_points_included_horizontal_vertical_diagonal) {
+TEST_F(LineTest, EndPointsIncludedHorizontalVerticalDiagonal) {
     set_colour(15);
     line(1, 0, 5, 0);
     line(0, 1, 0, 4);
@@ -430,7 +430,7 @@ TEST_F(line_test, end_points_included_horizontal_vertical_diagonal) {
 
 // Where the ideal line passes exactly half-way between two pixels, the
 // pixel away from the start is taken: a line and its reverse differ there.
-TEST_F(line_test, exact_halves_round_away_from_the_start) {
+TEST_F(LineTest, ExactHalvesRoundAwayFromTheStart) {
     struct half_case {
         const char* name;
         int x1, y1, x2, y2;
@@ -493,7 +493,7 @@ void expect_line_pixels(const char* name, long long x1, long long y1, long long 
     }
 }
 
-TEST_F(line_test, any_line_stays_on_the_ideal_line_and_clips_at_every_edge) {
+TEST_F(LineTest, AnyLineStaysOnTheIdealLineAndClipsAtEveryEdge) {
     struct line_case {
         const char* name;
         long long x1, y1, x2, y2;
@@ -519,18 +519,18 @@ TEST_F(line_test, any_line_stays_on_the_ideal_line_and_clips_at_every_edge) {
 
 // ---------------------------------------------------------------- images
 
-using image_test = open_screen;
+using ImageTest = open_screen;
 
 using test_support::paint_pattern;
 
-TEST_F(image_test, size_is_never_zero_and_ignores_corner_order) {
+TEST_F(ImageTest, SizeIsNeverZeroAndIgnoresCornerOrder) {
     EXPECT_GT(image_size(0, 0, 0, 0), 1u);
     EXPECT_GE(image_size(300, 100, 493, 239), 194u * 140u);
     EXPECT_EQ(image_size(493, 239, 300, 100), image_size(300, 100, 493, 239));
     EXPECT_GT(image_size(0, 0, 639, 479), image_size(0, 0, 639, 478));
 }
 
-TEST_F(image_test, save_and_restore_give_back_exactly_the_saved_pixels) {
+TEST_F(ImageTest, SaveAndRestoreGiveBackExactlyTheSavedPixels) {
     paint_pattern();
     std::string before = screen_rows(300, 100, 493, 239);
     std::vector<unsigned char> saved(image_size(300, 100, 493, 239));
@@ -544,7 +544,7 @@ TEST_F(image_test, save_and_restore_give_back_exactly_the_saved_pixels) {
     EXPECT_EQ(screen_rows(494, 239, 494, 239), "0\n");
 }
 
-TEST_F(image_test, a_copy_elsewhere_replaces_the_pixels_there) {
+TEST_F(ImageTest, ACopyElsewhereReplacesThePixelsThere) {
     set_fill_style(FILL_SOLID, 5);
     bar(0, 0, 2, 1);
     video_plot(1, 0, 11);
@@ -561,7 +561,7 @@ TEST_F(image_test, a_copy_elsewhere_replaces_the_pixels_there) {
                                            }));
 }
 
-TEST_F(image_test, a_rectangle_partly_off_screen_saves_what_is_on_screen) {
+TEST_F(ImageTest, ARectanglePartlyOffScreenSavesWhatIsOnScreen) {
     set_fill_style(FILL_SOLID, 7);
     bar(0, 0, 1, 1);
     std::vector<unsigned char> saved(image_size(-2, -1, 1, 1));
@@ -580,7 +580,7 @@ TEST_F(image_test, a_rectangle_partly_off_screen_saves_what_is_on_screen) {
     EXPECT_EQ(screen_rows(0, 0, 3, 2), rows({"7733", "7733", "3333"}));
 }
 
-TEST_F(image_test, put_writes_only_on_screen_pixels_wherever_it_is_placed) {
+TEST_F(ImageTest, PutWritesOnlyOnScreenPixelsWhereverItIsPlaced) {
     paint_pattern();
     std::vector<unsigned char> saved(image_size(0, 0, 99, 99));
     get_image(0, 0, 99, 99, saved.data());
@@ -591,7 +591,7 @@ TEST_F(image_test, put_writes_only_on_screen_pixels_wherever_it_is_placed) {
     EXPECT_EQ(video_pixel(0, 0), saved[4 + 50 * 100 + 50]);
 }
 
-TEST_F(image_test, bad_headers_and_oversized_rectangles_change_nothing) {
+TEST_F(ImageTest, BadHeadersAndOversizedRectanglesChangeNothing) {
     paint_pattern();
     auto before = video().pixels;
     struct header_case {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "machine/graphics.h"
-#include "font/font.h"
+#include "graphics/font.h"
 #include "tests/support/screen.h"
 #include "video.h"
 
@@ -59,7 +59,7 @@ bool find_ink(int x0, int y0, int x1, int y1, ink_box& box) {
     return box.left != INT_MAX;
 }
 
-class text_test : public open_screen {
+class TextTest : public open_screen {
 protected:
     void SetUp() override {
         open_screen::SetUp();
@@ -70,7 +70,7 @@ protected:
 
 // ---------------------------------------------------------------- glyphs
 
-TEST_F(text_test, a_half_and_a_full_width_glyph_as_the_font_draws_them) {
+TEST_F(TextTest, AHalfAndAFullWidthGlyphAsTheFontDrawsThem) {
     out_text_xy(10, 50, "A\x81\xA9");  // "A←"
     EXPECT_EQ(screen_rows(10, 42, 33, 57), rows({
                                                "000000000000000000000000",
@@ -129,7 +129,7 @@ void expect_label_cells(const label_case& c, int left, int centre_y) {
     }
 }
 
-TEST_F(text_test, the_programs_labels_draw_real_glyphs_8_pixels_per_byte_left_justified) {
+TEST_F(TextTest, TheProgramsLabelsDrawRealGlyphs8PixelsPerByteLeftJustified) {
     for (const label_case& c : labels) {
         clear_screen();
         out_text_xy(100, 200, c.text);
@@ -137,7 +137,7 @@ TEST_F(text_test, the_programs_labels_draw_real_glyphs_8_pixels_per_byte_left_ju
     }
 }
 
-TEST_F(text_test, the_programs_labels_centre_on_x_with_8_pixels_per_byte) {
+TEST_F(TextTest, TheProgramsLabelsCentreOnXWith8PixelsPerByte) {
     set_text_justify(JUSTIFY_CENTRE, JUSTIFY_CENTRE);
     for (const label_case& c : labels) {
         clear_screen();
@@ -147,7 +147,7 @@ TEST_F(text_test, the_programs_labels_centre_on_x_with_8_pixels_per_byte) {
     }
 }
 
-TEST_F(text_test, only_glyph_pixels_are_set_and_the_background_stays) {
+TEST_F(TextTest, OnlyGlyphPixelsAreSetAndTheBackgroundStays) {
     const char* text = "\x95\xDB\x91\xB6 Ver";  // 保存 Ver
     clear_screen();
     set_colour(14);
@@ -167,7 +167,7 @@ TEST_F(text_test, only_glyph_pixels_are_set_and_the_background_stays) {
     EXPECT_EQ(screen_rows(30, 45, 110, 75), expected);
 }
 
-TEST_F(text_test, every_jis_x_0208_character_of_the_font_draws_its_glyph) {
+TEST_F(TextTest, EveryJisX0208CharacterOfTheFontDrawsItsGlyph) {
     int glyphs = 0, boxes = 0;
     const std::string box = box_rows(16);
     auto try_code = [&](unsigned lead, unsigned trail) {
@@ -190,7 +190,7 @@ TEST_F(text_test, every_jis_x_0208_character_of_the_font_draws_its_glyph) {
     EXPECT_EQ(glyphs + boxes, 94 * 94);
 }
 
-TEST_F(text_test, every_jis_x_0201_character_draws_a_glyph_and_controls_draw_the_box) {
+TEST_F(TextTest, EveryJisX0201CharacterDrawsAGlyphAndControlsDrawTheBox) {
     const std::string box = box_rows(8);
     for (unsigned code = 1; code <= 0xFF; ++code) {
         clear_screen();
@@ -210,7 +210,7 @@ TEST_F(text_test, every_jis_x_0201_character_draws_a_glyph_and_controls_draw_the
     }
 }
 
-TEST(shift_jis, pairs_map_to_their_jis_x_0208_row_and_cell) {
+TEST(ShiftJis, PairsMapToTheirJisX0208RowAndCell) {
     struct pair {
         unsigned shift_jis;
         unsigned jis;  // 0 when the pair is not a double-byte code
@@ -237,7 +237,7 @@ struct invalid_case {
     std::vector<cell> cells;
 };
 
-TEST_F(text_test, invalid_shift_jis_draws_boxes_of_its_width_and_stops_at_the_nul) {
+TEST_F(TextTest, InvalidShiftJisDrawsBoxesOfItsWidthAndStopsAtTheNul) {
     const invalid_case cases[] = {
         {"lone lead byte at the end", "\x81", {cell::box8}},
         {"lone lead byte of the upper range", "\xE0", {cell::box8}},
@@ -278,7 +278,7 @@ TEST_F(text_test, invalid_shift_jis_draws_boxes_of_its_width_and_stops_at_the_nu
 
 // ---------------------------------------------------------------- placement
 
-TEST_F(text_test, justification_places_the_box_of_the_text) {
+TEST_F(TextTest, JustificationPlacesTheBoxOfTheText) {
     struct justify_case {
         const char* name;
         int horizontal, vertical;
@@ -313,7 +313,7 @@ TEST_F(text_test, justification_places_the_box_of_the_text) {
     EXPECT_EQ(ink.top, 93);
 }
 
-TEST_F(text_test, text_clips_at_the_edges) {
+TEST_F(TextTest, TextClipsAtTheEdges) {
     set_text_justify(JUSTIFY_LEFT, JUSTIFY_TOP);
     out_text_xy(-3, -1, "\x01");
     EXPECT_EQ(screen_rows(0, 0, 4, 13), rows({
@@ -348,7 +348,7 @@ TEST_F(text_test, text_clips_at_the_edges) {
                                                }));
 }
 
-TEST_F(text_test, text_far_outside_or_very_long_never_writes_outside_the_screen) {
+TEST_F(TextTest, TextFarOutsideOrVeryLongNeverWritesOutsideTheScreen) {
     clear_screen();
     auto before = video().pixels;
     const int far[] = {INT_MIN, INT_MIN + 7, -100000, 100000, INT_MAX - 7, INT_MAX};

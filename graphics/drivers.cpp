@@ -1,29 +1,20 @@
-// The two device drivers of the graphics library as images in memory.
-//
-// Image format (all numbers little-endian), 86 bytes:
-//   0   8  signature "PSDRV", 0x1A, format 1, 0
-//   8   2  size of the image in bytes (86)
-//   10  8  driver name, NUL-padded, the last byte always NUL
-//   18  1  number of modes, 1 to 4
-//   19  1  0
-//   20  16 four modes of width and height (2 bytes each); unused modes 0
-//   36  48 default palette: 16 colours, red, green, blue bytes (0xRRGGBB)
-//   84  2  sum of bytes 0 to 83, modulo 65536
-// register_driver in graphics.cpp checks every field of it.
+// The two device drivers of the graphics library as images in memory, in
+// the one format of driver_image.h. A machine links the images its programs
+// register; an image nobody names is dropped at link time.
 #include "machine/drivers.h"
+
+#include "graphics/driver_image.h"
 
 namespace {
 
-constexpr unsigned image_size_bytes = 86;
-
 constexpr unsigned sum_of_header(const unsigned char* image) {
     unsigned sum = 0;
-    for (unsigned i = 0; i < image_size_bytes - 2; ++i) sum += image[i];
+    for (unsigned i = 0; i < DRIVER_IMAGE_BYTES - 2; ++i) sum += image[i];
     return sum & 0xFFFF;
 }
 
 constexpr unsigned stored_sum(const unsigned char* image) {
-    return image[image_size_bytes - 2] | image[image_size_bytes - 1] << 8;
+    return image[DRIVER_IMAGE_BYTES - 2] | image[DRIVER_IMAGE_BYTES - 1] << 8;
 }
 
 }  // namespace
@@ -31,7 +22,7 @@ constexpr unsigned stored_sum(const unsigned char* image) {
 // PC-9801: 640 x 400. Colours in the standard order, in the machine's
 // 16-level analog values (each gun 0 to 15, times 17): levels 10 and 5 give
 // 0xAA and 0x55.
-extern constexpr unsigned char PC98_driver_image[image_size_bytes] = {
+extern constexpr unsigned char PC98_driver_image[DRIVER_IMAGE_BYTES] = {
     'P',  'S',  'D',  'R',  'V',  0x1A, 0x01, 0x00,
     0x56, 0x00,
     'P',  'C',  '9',  '8',  0x00, 0x00, 0x00, 0x00,
@@ -61,7 +52,7 @@ extern constexpr unsigned char PC98_driver_image[image_size_bytes] = {
 static_assert(sum_of_header(PC98_driver_image) == stored_sum(PC98_driver_image));
 
 // DOS/V VGA: 640 x 475 and 640 x 480, the standard VGA colours.
-extern constexpr unsigned char DOSVGA_driver_image[image_size_bytes] = {
+extern constexpr unsigned char DOSVGA_driver_image[DRIVER_IMAGE_BYTES] = {
     'P',  'S',  'D',  'R',  'V',  0x1A, 0x01, 0x00,
     0x56, 0x00,
     'D',  'O',  'S',  'V',  'G',  'A',  0x00, 0x00,
