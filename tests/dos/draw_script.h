@@ -1,6 +1,7 @@
 // A fixed run of graphics library calls that both machines draw: the DOS
-// machine on DOSBox's VGA, the Linux machine headless. Graphics are open
-// in the 640 x 480 mode when it is called.
+// machines in DOSBox and DOSBox-X, the Linux machine headless. Graphics are
+// open in the 640 x 480 mode when it is called, or in the PC-9801's 640 x
+// 400 (what lies below is clipped).
 #pragma once
 
 void draw_script();

@@ -4,12 +4,12 @@
 #include "draw_script.h"
 
 #include "hold.h"
-#include "machine/drivers.h"
 #include "machine/graphics.h"
 #include "machine/textfile.h"
+#include "platform/driver.h"
 
 int main() {
-    register_driver(DOSVGA_driver_image);
+    register_driver(linked_graphics_driver());
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");
     draw_script();

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dos"))
 sys.path.insert(0, HERE)
 import editor_test  # noqa: E402
 from editor_test import CLOSE_BOX, PARK, Editor, Picture, Screen, check  # noqa: E402
-from dos_test import STEPS, act, check_shown_shape, compare_screens, rgb_rows  # noqa: E402
+from dos_test import STEPS, VGA_PALETTE, act, check_shown_shape, compare_screens, rgb_rows  # noqa: E402
 from dosboxx import DosBoxX, Launches  # noqa: E402
 from xsession import XServer  # noqa: E402
 
@@ -330,9 +330,38 @@ def case_stderr_exit(args):
         text_screen_back("exit(3)", box)
 
 
+def case_routines(args):
+    """The PC-9801 machine's own routines (bars, lines, text, images, and
+    clipping at its 400 rows) draw the same script of calls as the Linux
+    machine with the PC-98 driver, pixel for pixel, in the driver's colours."""
+    work = tempfile.mkdtemp(prefix="pointsmith_draw98_")
+    try:
+        linux_file = os.path.join(work, "linux.bin")
+        subprocess.run([args.draw_linux, linux_file, os.path.join(work, "linux.txt"), "pc98"], check=True,
+                       timeout=30)
+        with open(linux_file, "rb") as f:
+            indices = f.read()
+        if not check(len(indices) == 640 * 400, f"the Linux machine wrote {len(indices)} pixels"):
+            return
+        want = [[VGA_PALETTE[indices[y * 640 + x]] for x in range(640)] for y in range(400)]
+        with DosBoxX("DRAW.COM", {"DRAW.COM": args.draw_com}) as box:
+            deadline = time.monotonic() + 30
+            while "DRAWN.TXT" not in [n.upper() for n in box.names()]:
+                if not check(time.monotonic() < deadline, "the drawing script never finished"):
+                    return
+                time.sleep(0.2)
+            width, height, rgb = box.screen_rgb()
+            got = rgb_rows(Screen(width, height, rgb, 1, 0, 0), 400)
+        compare_screens("the drawing script", want, got, "Linux machine", "PC-98 machine")
+        check(len({c for row in want for c in row}) >= 12, "the script drew fewer than 12 colours")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["screen", "export", "end", "no_driver", "save_refused", "stderr_exit"])
+    parser.add_argument("case", choices=["screen", "export", "end", "no_driver", "save_refused", "stderr_exit",
+                                         "routines"])
     parser.add_argument("--com")
     parser.add_argument("--linux")
     parser.add_argument("--machine", default="pc98", choices=["pc98", "svga_s3"])
@@ -342,6 +371,8 @@ def main():
     parser.add_argument("--no-mouse-com")
     parser.add_argument("--stderr-com")
     parser.add_argument("--text-screen-com")
+    parser.add_argument("--draw-com")
+    parser.add_argument("--draw-linux")
     args = parser.parse_args()
     started = time.monotonic()
     globals()[f"case_{args.case}"](args)
