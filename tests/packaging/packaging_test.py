@@ -72,7 +72,7 @@ def expected_files(dos):
     files |= {"share/doc/pointsmith/README.md", "share/doc/pointsmith/copyright",
               "share/doc/pointsmith/docs/pointsmith98.png", "share/doc/pointsmith/docs/pointsmithv.png"}
     if dos:
-        files.add("share/pointsmith/POINTSMV.COM")
+        files |= {"share/pointsmith/POINTSMV.COM", "share/pointsmith/POINTS98.COM"}
     return files
 
 

@@ -79,9 +79,13 @@ class DosBoxX:
         self.width = self.height = 0
         conf = CONFIG.format(machine=machine, cycles=cycles, command=command,
                              record=_record_errorlevel() if record else "")
+        for path in files.values():
+            if not os.path.isfile(path):
+                raise FileNotFoundError(f"no file {path} for drive C")
         job = os.path.join(self.home, "job.json")
         with open(job, "w") as f:
-            json.dump({"conf": conf, "files": [{"path": name, "from": path} for name, path in files.items()]}, f)
+            json.dump({"conf": conf, "files": [{"path": name, "from": os.path.abspath(path)}
+                                               for name, path in files.items()]}, f)
         last = ""
         for attempt in range(attempts):
             Launches.tried += 1

@@ -40,7 +40,8 @@ class EmulatedEditor(Editor):
     """A DOS build in DOSBox-X with the given files on drive C, driven as
     Editor drives the Linux build."""
 
-    def __init__(self, com, name, args, scheme, machine="pc98", height=400, command=None, files=None):
+    def __init__(self, com, name, args, scheme, machine="pc98", height=400, command=None, files=None,
+                 cycles="max"):
         self.scheme = scheme
         self.workdir = None
         self.picture = Picture()
@@ -49,7 +50,7 @@ class EmulatedEditor(Editor):
         self.origin = (0, 0)
         self.name = name
         line = command or " ".join([name, *args])
-        self.program = DosBoxX(line, {name: com, **(files or {})}, machine=machine)
+        self.program = DosBoxX(line, {name: com, **(files or {})}, machine=machine, cycles=cycles)
         self.wait_ready(height)
 
     def wait_ready(self, screen_height):
