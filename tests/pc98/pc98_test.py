@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "dos"))
 sys.path.insert(0, HERE)
 import editor_test  # noqa: E402
 from editor_test import CLOSE_BOX, PARK, Editor, Picture, Screen, check  # noqa: E402
-from dos_test import STEPS, VGA_PALETTE, act, check_shown_shape, compare_screens, rgb_rows  # noqa: E402
+from dos_test import STEPS, VGA_PALETTE, act, check_shown_shape, compare_screens, floppy, floppy_files, rgb_rows  # noqa: E402
 from dosboxx import DosBoxX, Launches  # noqa: E402
 from xsession import XServer  # noqa: E402
 
@@ -283,34 +283,39 @@ def case_no_driver(args):
 
 
 def case_save_refused(args):
-    """With a read-only PTR_SHP.C a save keeps the old file as it was and
-    leaves nothing else behind; the editor goes on and Esc ends it with
-    errorlevel 0."""
+    """On a full floppy, and with a read-only PTR_SHP.C, a save keeps the old
+    file as it was and leaves nothing else behind; the editor goes on and
+    Esc ends it with errorlevel 0. The floppy image lies on drive C, and the
+    emulator's copy of it is read back after the run."""
     old = b"old export\r\n"
-    work = tempfile.mkdtemp(prefix="pointsmith_refused98_")
-    try:
-        path = os.path.join(work, EXPORT)
-        with open(path, "wb") as f:
-            f.write(old)
-        emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0, command=f"attrib +r {EXPORT}\nPOINTS98.COM",
-                                  files={EXPORT: path})
+    cases = [("a full disk", dict(fill=True)), ("a read-only PTR_SHP.C", dict(read_only=[EXPORT]))]
+    for label, options in cases:
+        work = tempfile.mkdtemp(prefix="pointsmith_floppy98_")
         try:
-            before = sorted(emulated.program.names())
-            emulated.paint([(4, 4)])
-            emulated.expect_grid("read-only file: painted")
-            emulated.button("save")
-            emulated.paint([(5, 5)])
-            emulated.expect_grid("read-only file: painting after the refused save")
-            check(emulated.saved() == old, f"read-only file: the old {EXPORT} became {emulated.saved()!r}")
-            after = sorted(emulated.program.names())
-            check(after == before, f"read-only file: drive C held {before} before the save and {after} after it")
-            emulated.key("Escape")
-            status = emulated.program.wait_exit(10)
-            check(status == 0, f"read-only file: Esc after a refused save gave errorlevel {status}")
+            image = os.path.join(work, "FLOPPY.IMG")
+            floppy(image, {EXPORT: old}, **options)
+            before = floppy_files(image)
+            command = "imgmount a FLOPPY.IMG -t floppy\na:\nC:\\POINTS98.COM\nc:"
+            emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0, command=command, files={"FLOPPY.IMG": image})
+            try:
+                emulated.paint([(4, 4)])
+                emulated.expect_grid(f"{label}: painted")
+                emulated.button("save")
+                emulated.paint([(5, 5)])
+                emulated.expect_grid(f"{label}: painting after the refused save")
+                emulated.key("Escape")
+                status = emulated.program.wait_exit(10)
+                check(status == 0, f"{label}: Esc after a refused save gave errorlevel {status}")
+                written = emulated.program.read("FLOPPY.IMG")
+            finally:
+                emulated.close()
+            with open(image, "wb") as f:
+                f.write(written)
+            after = floppy_files(image)
+            check(after == before, f"{label}: the floppy held {sorted(before)} with PTR_SHP.C {before.get(EXPORT)!r} "
+                  f"before the save, and {sorted(after)} with {after.get(EXPORT)!r} after it")
         finally:
-            emulated.close()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def case_stderr_exit(args):
