@@ -2,7 +2,9 @@
 // its stack (symbols of the linker script, both 4-byte aligned), handed out
 // first fit. Every
 // block has a 4-byte header in front of it: its whole size and whether it is
-// in use. Free neighbours are joined as the search passes them.
+// in use. Free neighbours are joined as the search passes them. The search
+// starts at the first block that may be free: every block before it is in
+// use, so starting there finds what a walk from the first block would.
 #include "machine/memory.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ constexpr std::size_t ALIGN_BYTES = 4;
 
 bool heap_ready = false;
 std::size_t heap_bytes = 0;
+std::size_t first_maybe_free = 0;  // every block before this offset is in use
 
 block_header* header_at(std::size_t offset) {
     return reinterpret_cast<block_header*>(__heap_start + offset);
@@ -41,7 +44,7 @@ void* heap_alloc(std::size_t size_bytes) {
     if (size_bytes == 0) size_bytes = 1;
     if (size_bytes > heap_bytes) return nullptr;
     const std::size_t wanted = (size_bytes + HEADER_BYTES + ALIGN_BYTES - 1) & ~(ALIGN_BYTES - 1);
-    for (std::size_t at = 0; at < heap_bytes;) {
+    for (std::size_t at = first_maybe_free; at < heap_bytes;) {
         block_header* block = header_at(at);
         if (block->in_use == 0) {
             while (at + block->size_bytes < heap_bytes && header_at(at + block->size_bytes)->in_use == 0)
@@ -55,6 +58,7 @@ void* heap_alloc(std::size_t size_bytes) {
                     header_at(at + wanted)->in_use = 0;
                 }
                 block->in_use = 1;
+                if (at == first_maybe_free) first_maybe_free = at + block->size_bytes;
                 return reinterpret_cast<char*>(block) + HEADER_BYTES;
             }
         }
@@ -67,4 +71,6 @@ void heap_free(void* block) {
     if (block == nullptr) return;
     auto* header = reinterpret_cast<block_header*>(static_cast<char*>(block) - HEADER_BYTES);
     header->in_use = 0;
+    const auto at = static_cast<std::size_t>(reinterpret_cast<char*>(header) - __heap_start);
+    if (at < first_maybe_free) first_maybe_free = at;
 }

@@ -1,7 +1,8 @@
 // The screen of the graphics library on the VGA in its 16-colour planar
 // mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
 // written through the graphics controller's set/reset and bit mask. Saved
-// image rows are in the planar form of planar.h.
+// image rows are the four planes one after the other, each ceil(width / 8)
+// bytes with the image's left column in bit 7 of the first.
 //
 // Video memory is reached through FS, loaded with A000h by each routine
 // (the compiler's code never touches FS; a BIOS or driver call might). Every
@@ -10,13 +11,13 @@
 #include "graphics/screen.h"
 
 #include "bios.h"
-#include "planar.h"
 
 namespace {
 
 constexpr int VGA_WIDTH = 640;
 constexpr int VGA_HEIGHT = 480;
-constexpr int VGA_ROW_BYTES = PLANAR_ROW_BYTES;
+constexpr int VGA_ROW_BYTES = 80;
+constexpr int PLANES = 4;
 constexpr std::uint8_t GRAPHICS_MODE = 0x12;
 constexpr std::uint8_t TEXT_MODE = 0x03;
 
@@ -27,6 +28,11 @@ constexpr std::uint8_t GC_SET_RESET = 0;
 constexpr std::uint8_t GC_ENABLE_SET_RESET = 1;
 constexpr std::uint8_t GC_READ_MAP = 4;
 constexpr std::uint8_t GC_BIT_MASK = 8;
+
+constexpr std::uint8_t GC_MODE = 5;
+
+constexpr std::uint8_t WRITE_MODE_0 = 0;  // the BIOS's: set/reset per plane, through the bit mask
+constexpr std::uint8_t WRITE_MODE_3 = 3;  // set/reset everywhere, the byte written as the bit mask
 
 inline void out_register(std::uint16_t port, std::uint8_t index, std::uint8_t value) {
     const auto word = static_cast<std::uint16_t>(value << 8 | index);
@@ -47,11 +53,38 @@ inline void video_write(std::uint32_t offset, std::uint8_t value) {
     asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(value) : "memory");
 }
 
-// Loads the latches from the byte and writes it: the bits of the bit mask
-// take the new value, the others keep what the latches hold.
+// Loads the latches from the byte and writes it: in write mode 0 the bits
+// of the bit mask take the new value, in write mode 3 the bits of the value
+// take the set/reset colour; the others keep what the latches hold.
 inline void video_merge(std::uint32_t offset, std::uint8_t value) {
     (void)video_read(offset);
     video_write(offset, value);
+}
+
+// count bytes of video memory from offset into to, one string instruction.
+inline void video_copy_out(std::uint8_t* to, std::uint32_t offset, unsigned count) {
+    asm volatile("rep movsb %%fs:(%%esi), %%es:(%%edi)" : "+D"(to), "+S"(offset), "+c"(count) : : "memory");
+}
+
+// count bytes from `from` into video memory at offset (ES is the program's
+// segment everywhere else, so it is put back).
+inline void video_copy_in(std::uint32_t offset, const std::uint8_t* from, unsigned count) {
+    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep movsb %%ds:(%%esi), %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+S"(from), "+c"(count) : : "memory");
+}
+
+// count bytes of value into video memory at offset.
+inline void video_fill(std::uint32_t offset, unsigned count, std::uint8_t value) {
+    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep stosb %%al, %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+c"(count) : "a"(value) : "memory");
+}
+
+inline void clear(std::uint8_t* to, unsigned count) {
+    asm volatile("rep stosb %%al, %%es:(%%edi)" : "+D"(to), "+c"(count) : "a"(0) : "memory");
 }
 
 void start_colour(int colour) {
@@ -60,11 +93,9 @@ void start_colour(int colour) {
     out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x0F);
 }
 
-void end_drawing() {
+void end_colour() {
     out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x00);
     out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-    out_register(SEQUENCER, SEQ_MAP_MASK, 0x0F);
-    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
 std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * VGA_ROW_BYTES; }
@@ -82,30 +113,7 @@ void set_mode(std::uint8_t mode) {
     bios_call<0x10>(r);
 }
 
-// One plane of one row, bytes first_byte .. first_byte + count - 1 into out.
-void read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
-    out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
-    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    for (int i = 0; i < count; ++i) out[i] = video_read(offset++);
-}
-
-// Writes values into one plane of one row at bytes first_byte ..
-// first_byte + count - 1; of the first and last byte only the bits of
-// first_mask and last_mask.
-void write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
-                     std::uint8_t first_mask, std::uint8_t last_mask) {
-    out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
-    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
-    video_merge(row, values[0]);
-    if (count > 1) {
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-        for (int i = 1; i < count - 1; ++i) video_write(row + static_cast<std::uint32_t>(i), values[i]);
-        out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
-        video_merge(row + static_cast<std::uint32_t>(count - 1), values[count - 1]);
-    }
-}
+int plane_bytes(unsigned stride) { return static_cast<int>(stride / PLANES); }
 
 }  // namespace
 
@@ -129,48 +137,124 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
         fill_column(top, bottom, first, first_mask);
         fill_column(top, bottom, last, last_mask);
         if (last > first + 1) {
+            // Whole bytes: set/reset puts the colour in all four planes, whatever is written.
             out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-            for (int y = top; y <= bottom; ++y) {
-                const std::uint32_t row = row_offset(y);
-                for (int b = first + 1; b < last; ++b) video_write(row + static_cast<std::uint32_t>(b), 0xFF);
-            }
+            const auto count = static_cast<unsigned>(last - first - 1);
+            std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first + 1);
+            for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_fill(offset, count, 0xFF);
         }
     }
-    end_drawing();
+    end_colour();
 }
 
+// In write mode 3 each byte written is the mask of the pixels that take the
+// colour: no register changes from byte to byte.
 void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
-    start_colour(colour);
+    select_video_memory();
+    out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour));
+    out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_3);
     const int shift = x & 7;
     std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
     for (int r = 0; r < count; ++r, offset += VGA_ROW_BYTES) {
         // Bit 31 is the pixel at x; byte by byte from the one holding it.
         std::uint32_t bits = rows[r] << (32 - width);
+        if (bits == 0) continue;
         auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
         bits <<= 8 - shift;
         for (std::uint32_t at = offset;; ++at) {
-            if (mask != 0) {
-                out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-                video_merge(at, 0xFF);
-            }
+            if (mask != 0) video_merge(at, mask);
             if (bits == 0) break;
             mask = static_cast<std::uint8_t>(bits >> 24);
             bits <<= 8;
         }
     }
-    end_drawing();
+    out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
 
-unsigned screen_image_row_bytes(int width) { return planar_image_row_bytes(width); }
+unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(PLANES * ((width + 7) / 8)); }
 
+// Plane by plane, each row read with one string instruction; the image's
+// bytes are the screen's where the image's column 0 starts a screen byte,
+// and are shifted together from two screen bytes where it does not.
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
-    planar_save(x, y, count, rows, column, image, stride, read_plane_row);
+    const int bytes = plane_bytes(stride);
+    const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
+    const int shift = origin & 7;
+    const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
+    // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
+    const int from = x >> 3;
+    const int to = (x + count - 1) >> 3;
+    const auto held = static_cast<unsigned>(to - from + 1);
+    const int at = from - first_byte;  // where the first of them goes among the image's bytes
+    const auto from_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    const auto to_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    std::uint8_t screen[VGA_ROW_BYTES + 2];
+    for (int plane = 0; plane < PLANES; ++plane) {
+        out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
+        std::uint8_t* p = image + plane * bytes;
+        std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(from);
+        for (int r = 0; r < rows; ++r, p += stride, offset += VGA_ROW_BYTES) {
+            std::uint8_t* row = shift == 0 ? p : screen;
+            if (shift != 0) clear(screen, static_cast<unsigned>(bytes + 1));
+            video_copy_out(row + at, offset, held);
+            row[at] = static_cast<std::uint8_t>(row[at] & from_mask);
+            row[at + to - from] = static_cast<std::uint8_t>(row[at + to - from] & to_mask);
+            if (shift == 0) continue;
+            for (int i = 0; i < bytes; ++i) {
+                const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
+                p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
+            }
+        }
+    }
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
+// Plane by plane: the screen bytes of a row are made from the image's (as
+// they are where the image's column 0 starts a screen byte, else shifted
+// together from two), the whole bytes written with one string instruction,
+// the first and the last through the bit mask.
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();
-    planar_restore(x, y, count, rows, column, image, stride, write_plane_row);
-    end_drawing();
+    const int bytes = plane_bytes(stride);
+    const int origin = x - column;
+    const int shift = origin & 7;
+    const int first = x >> 3;
+    const int last = (x + count - 1) >> 3;
+    const int at = first - (origin >> 3);  // the image byte that screen byte `first` starts from
+    auto first_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    if (first == last) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    const int whole = last - first - 1;  // bytes between the first and the last
+    std::uint8_t made[VGA_ROW_BYTES];
+    for (int plane = 0; plane < PLANES; ++plane) {
+        out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
+        const std::uint8_t* source = image + plane * bytes;
+        std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first);
+        for (int r = 0; r < rows; ++r, source += stride, offset += VGA_ROW_BYTES) {
+            const std::uint8_t* values = source + at;
+            if (shift != 0) {
+                // Screen byte first + i holds image bits from byte at + i - 1 (its low
+                // `shift` bits) and byte at + i; those off the image count as 0.
+                for (int i = 0; i <= last - first; ++i) {
+                    const int b = at + i;
+                    const unsigned high = b - 1 >= 0 && b - 1 < bytes ? source[b - 1] : 0;
+                    const unsigned low = b >= 0 && b < bytes ? source[b] : 0;
+                    made[i] = static_cast<std::uint8_t>((high << 8 | low) >> shift);
+                }
+                values = made;
+            }
+            out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, first_mask);
+            video_merge(offset, values[0]);
+            if (first == last) continue;
+            if (whole > 0) {
+                out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+                video_copy_in(offset + 1, values + 1, static_cast<unsigned>(whole));
+            }
+            out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, last_mask);
+            video_merge(offset + static_cast<std::uint32_t>(last - first), values[last - first]);
+        }
+    }
+    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
+    out_register(SEQUENCER, SEQ_MAP_MASK, 0x0F);
 }

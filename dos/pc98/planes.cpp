@@ -6,18 +6,18 @@
 // primitive (the compiler's code never touches FS; a BIOS or driver call
 // might). While graphics are shown the text layer, function-key row
 // included, is hidden; closing clears the planes and brings the text back.
-// Saved image rows are in the planar form of planar.h.
+// Saved image rows are the four planes one after the other, each
+// ceil(width / 8) bytes with the image's left column in bit 7 of the first.
 #include "graphics/screen.h"
 
 #include "bios.h"
-#include "planar.h"
 
 namespace {
 
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 400;
-constexpr int ROW_BYTES = PLANAR_ROW_BYTES;
-constexpr int PLANES = PLANAR_PLANES;
+constexpr int ROW_BYTES = 80;
+constexpr int PLANES = 4;
 constexpr int COLOURS = 16;
 constexpr std::uint32_t PLANE_BYTES = static_cast<std::uint32_t>(HEIGHT) * ROW_BYTES;
 constexpr std::uint16_t PLANE_SEGMENTS[PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
@@ -107,6 +107,60 @@ void write_plane_row(int y, int plane, int first_byte, int count, const std::uin
     }
 }
 
+// The rows of screen_save and screen_restore, one plane of one row at a time.
+void save_rows(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
+    const int bytes = static_cast<int>(stride / PLANES);
+    const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
+    const int shift = origin & 7;
+    const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
+    // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
+    const int from = x >> 3;
+    const int to = (x + count - 1) >> 3;
+    const auto from_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    const auto to_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    std::uint8_t screen[ROW_BYTES + 2];
+    for (int r = 0; r < rows; ++r) {
+        std::uint8_t* p = image + static_cast<unsigned>(r) * stride;
+        for (int plane = 0; plane < PLANES; ++plane, p += bytes) {
+            for (int i = 0; i <= bytes; ++i) screen[i] = 0;
+            std::uint8_t* held = screen + (from - first_byte);
+            read_plane_row(y + r, plane, from, to - from + 1, held);
+            held[0] = static_cast<std::uint8_t>(held[0] & from_mask);
+            held[to - from] = static_cast<std::uint8_t>(held[to - from] & to_mask);
+            for (int i = 0; i < bytes; ++i) {
+                const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
+                p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
+            }
+        }
+    }
+}
+
+void restore_rows(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
+    const int bytes = static_cast<int>(stride / PLANES);
+    const int origin = x - column;
+    const int first = x >> 3;
+    const int last = (x + count - 1) >> 3;
+    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
+    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    // Screen byte b holds image columns 8b - origin .. 8b - origin + 7.
+    std::uint8_t row_bytes[ROW_BYTES];
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* planes = image + static_cast<unsigned>(r) * stride;
+        for (int plane = 0; plane < PLANES; ++plane) {
+            const std::uint8_t* source = planes + plane * bytes;
+            for (int b = first; b <= last; ++b) {
+                const int image_column = 8 * b - origin;  // may be negative for the first byte
+                const int at = image_column >> 3;
+                const int shift = image_column & 7;
+                const unsigned high = at >= 0 && at < bytes ? source[at] : 0;
+                const unsigned low = at + 1 >= 0 && at + 1 < bytes ? source[at + 1] : 0;
+                row_bytes[b - first] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
+            }
+            write_plane_row(y + r, plane, first, last - first + 1, row_bytes, first_mask, last_mask);
+        }
+    }
+}
+
 }  // namespace
 
 bool screen_fits(int width, int height) { return width == WIDTH && height == HEIGHT; }
@@ -179,12 +233,12 @@ void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, 
     }
 }
 
-unsigned screen_image_row_bytes(int width) { return planar_image_row_bytes(width); }
+unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(PLANES * ((width + 7) / 8)); }
 
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
-    planar_save(x, y, count, rows, column, image, stride, read_plane_row);
+    save_rows(x, y, count, rows, column, image, stride);
 }
 
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
-    planar_restore(x, y, count, rows, column, image, stride, write_plane_row);
+    restore_rows(x, y, count, rows, column, image, stride);
 }

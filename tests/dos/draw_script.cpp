@@ -1,7 +1,8 @@
 // Calls chosen for their edges: unaligned byte boundaries of the VGA's
 // planes, clipping at every side, corners in either order, every octant of
 // a line, text under every justification with double-byte, single-byte and
-// undrawable characters, and images saved and put back across the edges.
+// undrawable characters, and images saved and put back across the edges,
+// at and off the screen's byte boundaries.
 #include "draw_script.h"
 
 #include "machine/graphics.h"
@@ -80,6 +81,17 @@ void draw_script() {
     if (image_size(180, 100, 260, 180) <= sizeof image_buffer) {
         get_image(180, 100, 260, 180, image_buffer);
         put_image(455, 91, image_buffer, PUT_COPY);
+    }
+    // Images whose left column starts a screen byte, whole and reaching off the left edge.
+    if (image_size(8, 3, 71, 40) <= sizeof image_buffer) {
+        get_image(8, 3, 71, 40, image_buffer);
+        put_image(240, 420, image_buffer, PUT_COPY);
+        put_image(333, 440, image_buffer, PUT_COPY);
+    }
+    if (image_size(-16, 440, 23, 479) <= sizeof image_buffer) {
+        get_image(-16, 440, 23, 479, image_buffer);
+        put_image(600, 200, image_buffer, PUT_COPY);
+        put_image(-8, 250, image_buffer, PUT_COPY);
     }
     if (image_size(620, -10, 660, 30) <= sizeof image_buffer) {
         get_image(620, -10, 660, 30, image_buffer);
