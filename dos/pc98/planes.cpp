@@ -1,8 +1,8 @@
 // The screen of the graphics library on the PC-9801: its 640 x 400
 // graphics in 16 colours, four planes of 80 bytes a row, one segment each,
-// written byte by byte by the processor (no drawing hardware is used). Colour bit 0 is the plane at A800h, bit 1
-// B000h, bit 2 B800h and bit 3 E000h; the analog palette gives each of the
-// 16 colours its levels. A plane is reached through FS, loaded by each
+// written byte by byte by the processor (no drawing hardware is used).
+// Colour bit 0 is the plane at A800h, bit 1 B000h, bit 2 B800h and bit 3
+// E000h; the analog palette gives each of the 16 colours its levels. A plane is reached through FS, loaded by each
 // primitive (the compiler's code never touches FS; a BIOS or driver call
 // might). While graphics are shown the text layer, function-key row
 // included, is hidden; closing clears the planes and brings the text back.
