@@ -1,8 +1,13 @@
 // The screen of the graphics library on the VGA in its 16-colour planar
 // mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
-// written through the graphics controller's set/reset and bit mask. Saved
-// image rows are the four planes one after the other, each ceil(width / 8)
-// bytes with the image's left column in bit 7 of the first.
+// written through the graphics controller's set/reset and bit mask.
+//
+// A saved image row is a phase byte and then the four planes one after the
+// other, each ceil(width / 8) bytes. With phase p the image's left column is
+// bit 7 - p of a plane's first byte: a row is kept as the screen's own bytes
+// where they fit (p is then the screen column of the image's column 0,
+// modulo 8), else shifted to phase 0. A row put back at the same phase is
+// copied byte for byte.
 //
 // Video memory is reached through FS, loaded with A000h by each routine
 // (the compiler's code never touches FS; a BIOS or driver call might). Every
@@ -113,7 +118,7 @@ void set_mode(std::uint8_t mode) {
     bios_call<0x10>(r);
 }
 
-int plane_bytes(unsigned stride) { return static_cast<int>(stride / PLANES); }
+int plane_bytes(unsigned stride) { return static_cast<int>((stride - 1) / PLANES); }
 
 }  // namespace
 
@@ -171,28 +176,30 @@ void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, 
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
 
-unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(PLANES * ((width + 7) / 8)); }
+unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(1 + PLANES * ((width + 7) / 8)); }
 
-// Plane by plane, each row read with one string instruction; the image's
-// bytes are the screen's where the image's column 0 starts a screen byte,
-// and are shifted together from two screen bytes where it does not.
+// Plane by plane, each row read with one string instruction.
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
     const int bytes = plane_bytes(stride);
     const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
-    const int shift = origin & 7;
     const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
     // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
     const int from = x >> 3;
     const int to = (x + count - 1) >> 3;
     const auto held = static_cast<unsigned>(to - from + 1);
-    const int at = from - first_byte;  // where the first of them goes among the image's bytes
     const auto from_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
     const auto to_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    // The screen's bytes as they are when they fit the row, else shifted by `shift`.
+    const bool as_screen = to - first_byte < bytes;
+    const int shift = as_screen ? 0 : origin & 7;
+    const int at = from - first_byte;  // where the first screen byte goes among the row's bytes
     std::uint8_t screen[VGA_ROW_BYTES + 2];
+    const auto phase = static_cast<std::uint8_t>(as_screen ? origin & 7 : 0);
+    for (int r = 0; r < rows; ++r) image[static_cast<unsigned>(r) * stride] = phase;
     for (int plane = 0; plane < PLANES; ++plane) {
         out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
-        std::uint8_t* p = image + plane * bytes;
+        std::uint8_t* p = image + 1 + plane * bytes;
         std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(from);
         for (int r = 0; r < rows; ++r, p += stride, offset += VGA_ROW_BYTES) {
             std::uint8_t* row = shift == 0 ? p : screen;
@@ -210,18 +217,15 @@ void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* im
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
-// Plane by plane: the screen bytes of a row are made from the image's (as
-// they are where the image's column 0 starts a screen byte, else shifted
-// together from two), the whole bytes written with one string instruction,
-// the first and the last through the bit mask.
+// Plane by plane: the screen bytes of a row are the row's own where its
+// phase matches the screen's, else shifted together from two; the whole
+// bytes are written with one string instruction, the first and the last
+// through the bit mask.
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();
     const int bytes = plane_bytes(stride);
-    const int origin = x - column;
-    const int shift = origin & 7;
     const int first = x >> 3;
     const int last = (x + count - 1) >> 3;
-    const int at = first - (origin >> 3);  // the image byte that screen byte `first` starts from
     auto first_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
     const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
     if (first == last) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
@@ -229,13 +233,18 @@ void screen_restore(int x, int y, int count, int rows, int column, const std::ui
     std::uint8_t made[VGA_ROW_BYTES];
     for (int plane = 0; plane < PLANES; ++plane) {
         out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
-        const std::uint8_t* source = image + plane * bytes;
+        const std::uint8_t* row = image;
         std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first);
-        for (int r = 0; r < rows; ++r, source += stride, offset += VGA_ROW_BYTES) {
+        for (int r = 0; r < rows; ++r, row += stride, offset += VGA_ROW_BYTES) {
+            const std::uint8_t* source = row + 1 + plane * bytes;
+            // Where the row's bit 0 (bit 7 of its first byte) falls on the screen.
+            const int origin = x - column - row[0];
+            const int shift = origin & 7;
+            const int at = first - (origin >> 3);  // the row byte that screen byte `first` starts from
             const std::uint8_t* values = source + at;
             if (shift != 0) {
-                // Screen byte first + i holds image bits from byte at + i - 1 (its low
-                // `shift` bits) and byte at + i; those off the image count as 0.
+                // Screen byte first + i holds row bits from byte at + i - 1 (its low
+                // `shift` bits) and byte at + i; those off the row count as 0.
                 for (int i = 0; i <= last - first; ++i) {
                     const int b = at + i;
                     const unsigned high = b - 1 >= 0 && b - 1 < bytes ? source[b - 1] : 0;
