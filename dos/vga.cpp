@@ -80,37 +80,11 @@ inline void video_copy_in(std::uint32_t offset, const std::uint8_t* from, unsign
                  : "+D"(offset), "+S"(from), "+c"(count) : : "memory");
 }
 
-// count bytes of value into video memory at offset.
-inline void video_fill(std::uint32_t offset, unsigned count, std::uint8_t value) {
-    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
-                 "rep stosb %%al, %%es:(%%edi)\n\t"
-                 "popw %%es"
-                 : "+D"(offset), "+c"(count) : "a"(value) : "memory");
-}
-
 inline void clear(std::uint8_t* to, unsigned count) {
     asm volatile("rep stosb %%al, %%es:(%%edi)" : "+D"(to), "+c"(count) : "a"(0) : "memory");
 }
 
-void start_colour(int colour) {
-    select_video_memory();
-    out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour & 0x0F));
-    out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x0F);
-}
-
-void end_colour() {
-    out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x00);
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-}
-
 std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * VGA_ROW_BYTES; }
-
-// One byte column from top to bottom, through the bit mask.
-void fill_column(int top, int bottom, int byte, std::uint8_t mask) {
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(byte);
-    for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_merge(offset, 0xFF);
-}
 
 void set_mode(std::uint8_t mode) {
     int_regs r;
@@ -130,26 +104,54 @@ void screen_open(int, int, const std::uint8_t*) { set_mode(GRAPHICS_MODE); }
 
 void screen_close() { set_mode(TEXT_MODE); }
 
+// In write mode 3, row by row: the first and the last byte through their
+// masks (each read first, for the latches), the bytes between them with one
+// string instruction. No register changes from row to row.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
-    start_colour(colour);
+    select_video_memory();
+    out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour));
+    out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_3);
     const int first = left >> 3;
     const int last = right >> 3;
-    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (left & 7));
-    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
+    const unsigned first_mask = 0xFFu >> (left & 7);
+    const unsigned last_mask = (0xFFu << (7 - (right & 7))) & 0xFFu;
+    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first);
+    auto rows = static_cast<std::uint32_t>(bottom - top + 1);
     if (first == last) {
-        fill_column(top, bottom, first, static_cast<std::uint8_t>(first_mask & last_mask));
+        const unsigned mask = first_mask & last_mask;
+        asm volatile("1:\n\t"
+                     "movb %%fs:(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(mask)
+                     : "eax", "memory", "cc");
     } else {
-        fill_column(top, bottom, first, first_mask);
-        fill_column(top, bottom, last, last_mask);
-        if (last > first + 1) {
-            // Whole bytes: set/reset puts the colour in all four planes, whatever is written.
-            out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-            const auto count = static_cast<unsigned>(last - first - 1);
-            std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first + 1);
-            for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_fill(offset, count, 0xFF);
-        }
+        const auto middle = static_cast<std::uint32_t>(last - first - 1);
+        const std::uint32_t step = VGA_ROW_BYTES - 1 - middle;  // from a row's last byte to the next row's first
+        asm volatile("pushw %%es\n\t"
+                     "pushw %%fs\n\t"
+                     "popw %%es\n"
+                     "1:\n\t"
+                     "movb %%es:(%%edi), %%al\n\t"
+                     "movb %%bl, %%es:(%%edi)\n\t"
+                     "incl %%edi\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "movb $0xFF, %%al\n\t"
+                     "rep stosb %%al, %%es:(%%edi)\n\t"
+                     "movb %%es:(%%edi), %%al\n\t"
+                     "movb %%bh, %%es:(%%edi)\n\t"
+                     "addl %%esi, %%edi\n\t"
+                     "decl %[rows]\n\t"
+                     "jnz 1b\n\t"
+                     "popw %%es"
+                     : "+D"(offset), [rows] "+m"(rows)
+                     : "b"(first_mask | last_mask << 8), "d"(middle), "S"(step)
+                     : "eax", "ecx", "memory", "cc");
     }
-    end_colour();
+    out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
 
 // In write mode 3 each byte written is the mask of the pixels that take the
