@@ -8,7 +8,7 @@
 #include "machine/graphics.h"
 #include "machine/textfile.h"
 
-int main() {
+int main(int, char**) {
     register_driver(DOSVGA_driver_image);
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");

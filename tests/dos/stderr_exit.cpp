@@ -7,7 +7,7 @@
 #include "machine/drivers.h"
 #include "machine/graphics.h"
 
-int main() {
+int main(int, char**) {
     register_driver(DOSVGA_driver_image);
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");
