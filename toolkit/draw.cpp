@@ -10,6 +10,7 @@ constexpr std::int16_t DARK_EDGE = 8;
 constexpr std::int16_t LABEL_SHADOW = 0;
 constexpr std::int16_t LABEL_COLOUR = 15;
 constexpr std::int16_t CHAR_WIDTH = 8;
+constexpr std::int16_t SMALL_BOX = 64;  // up to this size a filled bevel box is drawn in three bars
 
 std::int16_t text_length(const char* text) {
     std::int16_t n = 0;
@@ -40,6 +41,20 @@ void draw_bevel_box(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t
     const std::int16_t second = sunken == SUNKEN ? LIGHT_EDGE : DARK_EDGE;
     const std::int16_t right = static_cast<std::int16_t>(x + w);
     const std::int16_t bottom = static_cast<std::int16_t>(y + h);
+    if (fill != NO_FILL && w >= 2 && h >= 2 && w <= SMALL_BOX && h <= SMALL_BOX) {
+        // The same pixels in three bars: the whole box in the first edge's
+        // colour, all but its left column and top row in the second's, the
+        // interior in the fill. Fewer calls than a bar and four lines, for
+        // a few pixels drawn twice.
+        set_fill_style(FILL_SOLID, map_colour(first));
+        bar(x, y, right, bottom);
+        set_fill_style(FILL_SOLID, map_colour(second));
+        bar(x + 1, y + 1, right, bottom);
+        set_fill_style(FILL_SOLID, map_colour(fill));
+        bar(x + 1, y + 1, right - 1, bottom - 1);
+        set_colour(map_colour(second));
+        return;
+    }
     if (fill != NO_FILL) {
         set_fill_style(FILL_SOLID, map_colour(fill));
         bar(x, y, right, bottom);

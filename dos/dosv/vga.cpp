@@ -1,8 +1,13 @@
 // The screen of the graphics library on the VGA in its 16-colour planar
 // mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
-// written through the graphics controller's set/reset and bit mask. Saved
-// image rows are the four planes one after the other, each ceil(width / 8)
-// bytes with the image's left column in bit 7 of the first.
+// written through the graphics controller's set/reset and bit mask.
+//
+// A saved image row is a phase byte and then the four planes one after the
+// other, each ceil(width / 8) bytes. With phase p the image's left column is
+// bit 7 - p of a plane's first byte: a row is kept as the screen's own bytes
+// where they fit (p is then the screen column of the image's column 0,
+// modulo 8), else shifted to phase 0. A row put back at the same phase is
+// copied byte for byte.
 //
 // Video memory is reached through FS, loaded with A000h by each routine
 // (the compiler's code never touches FS; a BIOS or driver call might). Every
@@ -75,37 +80,11 @@ inline void video_copy_in(std::uint32_t offset, const std::uint8_t* from, unsign
                  : "+D"(offset), "+S"(from), "+c"(count) : : "memory");
 }
 
-// count bytes of value into video memory at offset.
-inline void video_fill(std::uint32_t offset, unsigned count, std::uint8_t value) {
-    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
-                 "rep stosb %%al, %%es:(%%edi)\n\t"
-                 "popw %%es"
-                 : "+D"(offset), "+c"(count) : "a"(value) : "memory");
-}
-
 inline void clear(std::uint8_t* to, unsigned count) {
     asm volatile("rep stosb %%al, %%es:(%%edi)" : "+D"(to), "+c"(count) : "a"(0) : "memory");
 }
 
-void start_colour(int colour) {
-    select_video_memory();
-    out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour & 0x0F));
-    out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x0F);
-}
-
-void end_colour() {
-    out_register(GRAPHICS_CONTROLLER, GC_ENABLE_SET_RESET, 0x00);
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-}
-
 std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * VGA_ROW_BYTES; }
-
-// One byte column from top to bottom, through the bit mask.
-void fill_column(int top, int bottom, int byte, std::uint8_t mask) {
-    out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, mask);
-    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(byte);
-    for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_merge(offset, 0xFF);
-}
 
 void set_mode(std::uint8_t mode) {
     int_regs r;
@@ -113,7 +92,7 @@ void set_mode(std::uint8_t mode) {
     bios_call<0x10>(r);
 }
 
-int plane_bytes(unsigned stride) { return static_cast<int>(stride / PLANES); }
+int plane_bytes(unsigned stride) { return static_cast<int>((stride - 1) / PLANES); }
 
 }  // namespace
 
@@ -125,26 +104,54 @@ void screen_open(int, int, const std::uint8_t*) { set_mode(GRAPHICS_MODE); }
 
 void screen_close() { set_mode(TEXT_MODE); }
 
+// In write mode 3, row by row: the first and the last byte through their
+// masks (each read first, for the latches), the bytes between them with one
+// string instruction. No register changes from row to row.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
-    start_colour(colour);
+    select_video_memory();
+    out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour));
+    out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_3);
     const int first = left >> 3;
     const int last = right >> 3;
-    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (left & 7));
-    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
+    const unsigned first_mask = 0xFFu >> (left & 7);
+    const unsigned last_mask = (0xFFu << (7 - (right & 7))) & 0xFFu;
+    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first);
+    auto rows = static_cast<std::uint32_t>(bottom - top + 1);
     if (first == last) {
-        fill_column(top, bottom, first, static_cast<std::uint8_t>(first_mask & last_mask));
+        const unsigned mask = first_mask & last_mask;
+        asm volatile("1:\n\t"
+                     "movb %%fs:(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(mask)
+                     : "eax", "memory", "cc");
     } else {
-        fill_column(top, bottom, first, first_mask);
-        fill_column(top, bottom, last, last_mask);
-        if (last > first + 1) {
-            // Whole bytes: set/reset puts the colour in all four planes, whatever is written.
-            out_register(GRAPHICS_CONTROLLER, GC_BIT_MASK, 0xFF);
-            const auto count = static_cast<unsigned>(last - first - 1);
-            std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first + 1);
-            for (int y = top; y <= bottom; ++y, offset += VGA_ROW_BYTES) video_fill(offset, count, 0xFF);
-        }
+        const auto middle = static_cast<std::uint32_t>(last - first - 1);
+        const std::uint32_t step = VGA_ROW_BYTES - 1 - middle;  // from a row's last byte to the next row's first
+        asm volatile("pushw %%es\n\t"
+                     "pushw %%fs\n\t"
+                     "popw %%es\n"
+                     "1:\n\t"
+                     "movb %%es:(%%edi), %%al\n\t"
+                     "movb %%bl, %%es:(%%edi)\n\t"
+                     "incl %%edi\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "movb $0xFF, %%al\n\t"
+                     "rep stosb %%al, %%es:(%%edi)\n\t"
+                     "movb %%es:(%%edi), %%al\n\t"
+                     "movb %%bh, %%es:(%%edi)\n\t"
+                     "addl %%esi, %%edi\n\t"
+                     "decl %[rows]\n\t"
+                     "jnz 1b\n\t"
+                     "popw %%es"
+                     : "+D"(offset), [rows] "+m"(rows)
+                     : "b"(first_mask | last_mask << 8), "d"(middle), "S"(step)
+                     : "eax", "ecx", "memory", "cc");
     }
-    end_colour();
+    out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
 
 // In write mode 3 each byte written is the mask of the pixels that take the
@@ -171,28 +178,30 @@ void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, 
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
 
-unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(PLANES * ((width + 7) / 8)); }
+unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(1 + PLANES * ((width + 7) / 8)); }
 
-// Plane by plane, each row read with one string instruction; the image's
-// bytes are the screen's where the image's column 0 starts a screen byte,
-// and are shifted together from two screen bytes where it does not.
+// Plane by plane, each row read with one string instruction.
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
     const int bytes = plane_bytes(stride);
     const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
-    const int shift = origin & 7;
     const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
     // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
     const int from = x >> 3;
     const int to = (x + count - 1) >> 3;
     const auto held = static_cast<unsigned>(to - from + 1);
-    const int at = from - first_byte;  // where the first of them goes among the image's bytes
     const auto from_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
     const auto to_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
+    // The screen's bytes as they are when they fit the row, else shifted by `shift`.
+    const bool as_screen = to - first_byte < bytes;
+    const int shift = as_screen ? 0 : origin & 7;
+    const int at = from - first_byte;  // where the first screen byte goes among the row's bytes
     std::uint8_t screen[VGA_ROW_BYTES + 2];
+    const auto phase = static_cast<std::uint8_t>(as_screen ? origin & 7 : 0);
+    for (int r = 0; r < rows; ++r) image[static_cast<unsigned>(r) * stride] = phase;
     for (int plane = 0; plane < PLANES; ++plane) {
         out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, static_cast<std::uint8_t>(plane));
-        std::uint8_t* p = image + plane * bytes;
+        std::uint8_t* p = image + 1 + plane * bytes;
         std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(from);
         for (int r = 0; r < rows; ++r, p += stride, offset += VGA_ROW_BYTES) {
             std::uint8_t* row = shift == 0 ? p : screen;
@@ -210,18 +219,15 @@ void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* im
     out_register(GRAPHICS_CONTROLLER, GC_READ_MAP, 0);
 }
 
-// Plane by plane: the screen bytes of a row are made from the image's (as
-// they are where the image's column 0 starts a screen byte, else shifted
-// together from two), the whole bytes written with one string instruction,
-// the first and the last through the bit mask.
+// Plane by plane: the screen bytes of a row are the row's own where its
+// phase matches the screen's, else shifted together from two; the whole
+// bytes are written with one string instruction, the first and the last
+// through the bit mask.
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();
     const int bytes = plane_bytes(stride);
-    const int origin = x - column;
-    const int shift = origin & 7;
     const int first = x >> 3;
     const int last = (x + count - 1) >> 3;
-    const int at = first - (origin >> 3);  // the image byte that screen byte `first` starts from
     auto first_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
     const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
     if (first == last) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
@@ -229,13 +235,18 @@ void screen_restore(int x, int y, int count, int rows, int column, const std::ui
     std::uint8_t made[VGA_ROW_BYTES];
     for (int plane = 0; plane < PLANES; ++plane) {
         out_register(SEQUENCER, SEQ_MAP_MASK, static_cast<std::uint8_t>(1 << plane));
-        const std::uint8_t* source = image + plane * bytes;
+        const std::uint8_t* row = image;
         std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first);
-        for (int r = 0; r < rows; ++r, source += stride, offset += VGA_ROW_BYTES) {
+        for (int r = 0; r < rows; ++r, row += stride, offset += VGA_ROW_BYTES) {
+            const std::uint8_t* source = row + 1 + plane * bytes;
+            // Where the row's bit 0 (bit 7 of its first byte) falls on the screen.
+            const int origin = x - column - row[0];
+            const int shift = origin & 7;
+            const int at = first - (origin >> 3);  // the row byte that screen byte `first` starts from
             const std::uint8_t* values = source + at;
             if (shift != 0) {
-                // Screen byte first + i holds image bits from byte at + i - 1 (its low
-                // `shift` bits) and byte at + i; those off the image count as 0.
+                // Screen byte first + i holds row bits from byte at + i - 1 (its low
+                // `shift` bits) and byte at + i; those off the row count as 0.
                 for (int i = 0; i <= last - first; ++i) {
                     const int b = at + i;
                     const unsigned high = b - 1 >= 0 && b - 1 < bytes ? source[b - 1] : 0;

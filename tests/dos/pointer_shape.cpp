@@ -37,7 +37,7 @@ void mouse(std::uint16_t service, std::uint16_t cx, std::uint16_t dx, const void
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
     static_assert(sizeof saved::mouse_mask / sizeof saved::mouse_mask[0] == 16);
     static_assert(sizeof saved::mouse_cursor / sizeof saved::mouse_cursor[0] == 16);
     for (int i = 0; i < 16; ++i) {

@@ -7,7 +7,7 @@
 #include "machine/graphics.h"
 #include "platform/driver.h"
 
-int main() {
+int main(int, char**) {
     register_driver(linked_graphics_driver());
     int driver = DETECT, mode = 0;
     open_graphics(&driver, &mode, "");

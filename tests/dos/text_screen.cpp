@@ -19,7 +19,7 @@ std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
     text_file* out = text_file_create("TEXT.TXT");
     text_file_printf(out, "mode %d\n", peek(0x40, 0x49));
     for (int row = 0; row < 25; ++row) {

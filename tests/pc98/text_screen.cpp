@@ -20,7 +20,7 @@ std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
     text_file* out = text_file_create("TEXT.TXT");
     for (int row = 0; row < 25; ++row) {
         char line[81];
