@@ -267,7 +267,7 @@ void line(int x1, int y1, int x2, int y2) {
 }
 
 void out_text_xy(int x, int y, const char* text) {
-    if (!graphics.open || text == nullptr) return;
+    if (!graphics.open || text == nullptr || text[0] == '\0') return;
     graphics_draw_text(x, y, text);
 }
 
