@@ -189,8 +189,17 @@ void set_fill_style(int pattern, int colour) {
 
 void bar(int left, int top, int right, int bottom) {
     if (!graphics.open) return;
-    fill_span(clip(left, right, graphics.width), clip(top, bottom, graphics.height),
-              graphics.fill_pattern == FILL_SOLID ? graphics.fill_colour : 0);
+    const int colour = graphics.fill_pattern == FILL_SOLID ? graphics.fill_colour : 0;
+    // Most bars lie on the screen with their corners in order: two unsigned
+    // comparisons a corner tell.
+    if (static_cast<unsigned>(left) <= static_cast<unsigned>(right) &&
+        static_cast<unsigned>(right) < static_cast<unsigned>(graphics.width) &&
+        static_cast<unsigned>(top) <= static_cast<unsigned>(bottom) &&
+        static_cast<unsigned>(bottom) < static_cast<unsigned>(graphics.height)) {
+        screen_fill(left, top, right, bottom, colour);
+        return;
+    }
+    fill_span(clip(left, right, graphics.width), clip(top, bottom, graphics.height), colour);
 }
 
 void set_colour(int colour) { graphics.colour = colour & 0x0F; }
@@ -258,7 +267,7 @@ void line(int x1, int y1, int x2, int y2) {
 }
 
 void out_text_xy(int x, int y, const char* text) {
-    if (!graphics.open || text == nullptr) return;
+    if (!graphics.open || text == nullptr || text[0] == '\0') return;
     graphics_draw_text(x, y, text);
 }
 

@@ -100,12 +100,14 @@ void graphics_draw_text(int x, int y, const char* text) {
             const int cut_right = over > 0 ? over : 0;
             const int shown = width - cut_left - cut_right;
             const std::uint32_t keep = shown >= 32 ? ~0u : (1u << shown) - 1u;
-            for (int r = first_row; r < end_row; ++r) {
-                const std::uint32_t bits = full != nullptr   ? full[r]
-                                           : half != nullptr ? half[r]
-                                                             : replacement_row(r, width);
-                rows[r] = (bits >> cut_right) & keep;
-            }
+            if (full != nullptr)
+                for (int r = first_row; r < end_row; ++r) rows[r] = full[r];
+            else if (half != nullptr)
+                for (int r = first_row; r < end_row; ++r) rows[r] = half[r];
+            else
+                for (int r = first_row; r < end_row; ++r) rows[r] = replacement_row(r, width);
+            if (shown != width)
+                for (int r = first_row; r < end_row; ++r) rows[r] = (rows[r] >> cut_right) & keep;
             screen_bits(static_cast<int>(pen) + cut_left, top + first_row, rows + first_row, end_row - first_row,
                         shown, graphics.colour);
         }

@@ -52,7 +52,6 @@ void draw_bevel_box(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t
         bar(x + 1, y + 1, right, bottom);
         set_fill_style(FILL_SOLID, map_colour(fill));
         bar(x + 1, y + 1, right - 1, bottom - 1);
-        set_colour(map_colour(second));
         return;
     }
     if (fill != NO_FILL) {

@@ -36,6 +36,10 @@ constexpr std::uint8_t GC_BIT_MASK = 8;
 
 constexpr std::uint8_t GC_MODE = 5;
 
+// The pixels of a byte from column c to its right end, and from its left end to column c.
+constexpr std::uint8_t FIRST_MASKS[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+constexpr std::uint8_t LAST_MASKS[8] = {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
+
 constexpr std::uint8_t WRITE_MODE_0 = 0;  // the BIOS's: set/reset per plane, through the bit mask
 constexpr std::uint8_t WRITE_MODE_3 = 3;  // set/reset everywhere, the byte written as the bit mask
 
@@ -113,8 +117,8 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_3);
     const int first = left >> 3;
     const int last = right >> 3;
-    const unsigned first_mask = 0xFFu >> (left & 7);
-    const unsigned last_mask = (0xFFu << (7 - (right & 7))) & 0xFFu;
+    const unsigned first_mask = FIRST_MASKS[left & 7];
+    const unsigned last_mask = LAST_MASKS[right & 7];
     std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first);
     auto rows = static_cast<std::uint32_t>(bottom - top + 1);
     if (first == last) {
@@ -127,6 +131,35 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      "jnz 1b"
                      : "+D"(offset), "+c"(rows)
                      : "b"(mask)
+                     : "eax", "memory", "cc");
+    } else if (last == first + 1) {
+        // Two rows a turn, the odd one first.
+        asm volatile("testb $1, %%cl\n\t"
+                     "jz 2f\n\t"
+                     "movb %%fs:(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "movb %%fs:1(%%edi), %%al\n\t"
+                     "movb %%bh, %%fs:1(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n"
+                     "2:\n\t"
+                     "shrl $1, %%ecx\n\t"
+                     "jz 3f\n"
+                     "1:\n\t"
+                     "movb %%fs:(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "movb %%fs:1(%%edi), %%al\n\t"
+                     "movb %%bh, %%fs:1(%%edi)\n\t"
+                     "movb %%fs:80(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:80(%%edi)\n\t"
+                     "movb %%fs:81(%%edi), %%al\n\t"
+                     "movb %%bh, %%fs:81(%%edi)\n\t"
+                     "addl $160, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b\n"
+                     "3:"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(first_mask | last_mask << 8)
                      : "eax", "memory", "cc");
     } else {
         const auto middle = static_cast<std::uint32_t>(last - first - 1);
