@@ -237,8 +237,8 @@ def case_export(args):
 
 
 def case_end(args):
-    """The close box, or Esc (after other keys, Ctrl+C among them, that change
-    nothing), ends the program and returns to DOS with errorlevel 0 and the
+    """The close box, or Esc (after other keys, Ctrl+C, a function key and a
+    cursor key among them, that change nothing), ends the program and returns to DOS with errorlevel 0 and the
     shell's text screen back."""
     emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0)
     try:
@@ -248,8 +248,9 @@ def case_end(args):
             x, y, w, h = CLOSE_BOX
             emulated.held_click(x + w // 2, y + h // 2)
         else:
-            emulated.key("a", "ctrl+c", "Return")
-            check(emulated.program.wait_exit(0.5) is None, "keys other than Esc (Ctrl+C among them) ended the program")
+            emulated.key("a", "ctrl+c", "Return", "F1", "Up")
+            check(emulated.program.wait_exit(0.5) is None,
+                  "keys other than Esc (Ctrl+C, F1, the up key among them) ended the program")
             emulated.paint([(6, 6)])
             emulated.expect_grid("a painted cell after Ctrl+C")
             emulated.key("Escape")
