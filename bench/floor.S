@@ -8,8 +8,9 @@
      FLOOR F N    the mode set, then N fills of the whole screen with
                   `rep stosw`, colours 1 and 2 in turn; then a wait for a key
      FLOOR A N    the same with N byte-wide fills of the editor's area,
-                  x 300-493 and y 100-378: the edge bytes through the bit
-                  mask, the 23 bytes between them with `rep stosb`
+                  x 300-493 and y 100-378: the edge bytes of the rows
+                  through the bit mask, the 23 bytes between them with
+                  `rep stosb`
      FLOOR C      the mode set, then the mouse read in a loop; each press of
                   the left button paints the 8 x 9 block at the pointer (the
                   whole byte it is in, four rows up and down), in colours 15
@@ -136,28 +137,41 @@ fill_area:
     call set_colour
     pushw %dx
     movw $0x3CE, %dx
+    /* Each part of the rows under its own bit mask, so that the bit mask is
+       set three times per fill, not three times per row: a port write costs
+       the emulator's fixed I/O delay. */
+    movw $0x0F08, %ax       /* x 300-303: the low four bits of byte 37 */
+    outw %ax, %dx
     movw $100 * 80 + 37, %di
-    movw $279, %bp
-2:  movw $0x0F08, %ax       /* x 300-303: the low four bits of byte 37 */
-    outw %ax, %dx
-    movb %es:(%di), %al     /* the latches hold the other bits */
-    movb %al, %es:(%di)
-    incw %di
-    movw $0xFF08, %ax
-    outw %ax, %dx
-    movw $23, %cx           /* x 304-487: bytes 38 to 60 */
-    rep stosb
+    call edge_column
     movw $0xFC08, %ax       /* x 488-493: the high six bits of byte 61 */
     outw %ax, %dx
-    movb %es:(%di), %al
-    movb %al, %es:(%di)
-    addw $80 - 24, %di
+    movw $100 * 80 + 61, %di
+    call edge_column
+    movw $0xFF08, %ax
+    outw %ax, %dx
+    movw $100 * 80 + 38, %di
+    movw $279, %bp
+2:  movw $23, %cx           /* x 304-487: bytes 38 to 60 */
+    rep stosb
+    addw $80 - 23, %di
     decw %bp
     jnz 2b
     popw %dx
     xorb $3, %bl
     decw %dx
     jmp 1b
+
+/* The byte at di in each of the area's 279 rows, through the bit mask: a
+   read loads the latches with the bits that stay. */
+edge_column:
+    movw $279, %bp
+1:  movb %es:(%di), %al
+    movb %al, %es:(%di)
+    addw $80, %di
+    decw %bp
+    jnz 1b
+    ret
 
 click:
     xorw %ax, %ax
