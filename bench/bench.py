@@ -4,8 +4,8 @@ prints one table of medians with their ranges and the ratios. It measures;
 it never judges.
 
     python3 bench/bench.py [--build build] [--program build/pointsmithv]
-        [--peer bitmap] [--scales 1,2,4] [--starts 15] [--sessions 3]
-        [--clicks 60] [--drags 7] [--idle 5] [--motion 5] [--no-google]
+        [--peer bitmap] [--scales 1,2,4] [--starts 10] [--sessions 3]
+        [--clicks 45] [--drags 7] [--idle 3] [--motion 3] [--no-google]
 
 The two programs are alternated start by start and session by session (the
 one that goes first changes every time), so that a change of the machine's
@@ -273,12 +273,12 @@ def main():
     parser.add_argument("--peer", default="bitmap")
     parser.add_argument("--scales", default="1,2,4", help="window scales, comma-separated (of 1, 2, 4)")
     parser.add_argument("--full-scale", type=int, default=2, help="the scale of the CPU, click and drag figures")
-    parser.add_argument("--starts", type=int, default=15, help="starts per program at each scale")
+    parser.add_argument("--starts", type=int, default=10, help="starts per program at each scale")
     parser.add_argument("--sessions", type=int, default=3, help="sessions per program at each scale (>= 3)")
-    parser.add_argument("--clicks", type=int, default=60, help="clicks of each kind per program (at most 64)")
+    parser.add_argument("--clicks", type=int, default=45, help="clicks of each kind per program (at most 64)")
     parser.add_argument("--drags", type=int, default=7, help="fast drags per program (rows 5 to 11)")
-    parser.add_argument("--idle", type=float, default=5.0, help="seconds of rest for the idle CPU")
-    parser.add_argument("--motion", type=float, default=5.0, help="seconds of motion at each rate")
+    parser.add_argument("--idle", type=float, default=3.0, help="seconds of rest for the idle CPU")
+    parser.add_argument("--motion", type=float, default=3.0, help="seconds of motion at each rate")
     parser.add_argument("--no-google", action="store_true", help="leave out the Google Benchmark cases")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -366,6 +366,21 @@ def main():
         for line in bench_lines:
             print("  " + " ".join(line.split()))
 
+    # A figure that no start or session gave is said, and the exit status
+    # is 1: the table is incomplete, whatever the figures are.
+    wanted = ["first_frame", "hwm_kb"]
+    full_keys = ["hwm_motion_kb", "idle_ms_per_s", "motion_8ms_us", "motion_1ms_us", "click_rest", "click_moved",
+                 "drag_painted"]
+    missing = []
+    for scale in scales:
+        for name in (a_name, b_name):
+            for key in wanted + (full_keys if scale == args.full_scale else []):
+                if not [v for v in figures[scale][name].get(key, []) if v is not None]:
+                    missing.append(f"scale {scale}, {name}: {key}")
+    for m in missing:
+        print("not measured:", m)
+    return 1 if missing else 0
+
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
