@@ -1,15 +1,16 @@
 """Measures a deliverable side by side with the X11 bitmap editor (Debian's
-x11-apps, `bitmap -size 16x16 FILE`) on private Xvfb servers in one run, and
-prints one table of medians with their ranges and the ratios. It measures;
-it never judges.
+x11-apps, `bitmap -size 16x16 FILE`) and a floor program (bench/xfloor: the
+least an Xlib program does for the same window) on private Xvfb servers in
+one run, and prints one table of medians with their ranges and the ratio to
+bitmap. It measures; it never judges.
 
     python3 bench/bench.py [--build build] [--program build/pointsmithv]
         [--peer bitmap] [--scales 1,2,4] [--starts 10] [--sessions 3]
-        [--clicks 45] [--drags 7] [--idle 3] [--motion 3] [--no-google]
+        [--clicks 45] [--drags 7] [--idle 3] [--motion 3] [--no-floor] [--no-google]
 
-The two programs are alternated start by start and session by session (the
-one that goes first changes every time), so that a change of the machine's
-load falls on both. Each window scale has its own Xvfb, sized so that the
+The programs are alternated start by start and session by session (the one
+that goes first changes every time), so that a change of the machine's load
+falls on all of them. Each window scale has its own Xvfb, sized so that the
 program picks that scale: 1024x768 (1), 1280x1024 (2), 2600x1960 (4).
 
 Every figure is taken the same way for both programs, from outside:
@@ -123,7 +124,7 @@ class Subject:
 
     def geometry(self, server, proc):
         """Where the cells of the program's top-level window are."""
-        title = "^pointsmith" if self.kind == "pointsmith" else "^bitmap"
+        title = "^" + os.path.basename(self.argv[0])
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             found = server.xdotool("search", "--onlyvisible", "--pid", proc.pid, "--name", title, check=False).split()
@@ -279,6 +280,7 @@ def main():
     parser.add_argument("--drags", type=int, default=7, help="fast drags per program (rows 5 to 11)")
     parser.add_argument("--idle", type=float, default=3.0, help="seconds of rest for the idle CPU")
     parser.add_argument("--motion", type=float, default=3.0, help="seconds of motion at each rate")
+    parser.add_argument("--no-floor", action="store_true", help="leave out the floor program, bench/xfloor")
     parser.add_argument("--no-google", action="store_true", help="leave out the Google Benchmark cases")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -294,16 +296,18 @@ def main():
         ours = Subject(os.path.basename(program), [program], "pointsmith", tmp)
         peer = Subject(os.path.basename(args.peer), [args.peer, "-size", "16x16", os.path.join(tmp, "peer.xbm")],
                        "bitmap", tmp)
-        subjects = (ours, peer)
+        subjects = [ours, peer]
+        if not args.no_floor:
+            subjects.append(Subject("xfloor", [os.path.join(build, "bench", "xfloor")], "pointsmith", tmp))
         for scale in scales:
             full = scale == args.full_scale
             got = {s.name: {} for s in subjects}
             with XServer(*SCREENS[scale]) as server:
                 for i in range(args.starts):
-                    for s in (subjects if i % 2 == 0 else subjects[::-1]):
+                    for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
                         got[s.name].setdefault("first_frame", []).append(first_frame_ms(server, tool, s))
                 for i in range(args.sessions):
-                    for s in (subjects if i % 2 == 0 else subjects[::-1]):
+                    for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
                         for key, value in session(server, tool, s, args, full, i).items():
                             if isinstance(value, list):
                                 got[s.name].setdefault(key, []).extend(value)
@@ -318,48 +322,43 @@ def main():
     print(f"{began:%Y-%m-%d %H:%M}-{ended:%H:%M} UTC, {platform.node()}, {os.cpu_count()} CPUs, load "
           f"{os.getloadavg()[0]:.1f}; {args.starts} starts and {args.sessions} sessions per program and scale, "
           f"alternated; {args.clicks} clicks of each kind, {args.drags} drags; medians (min-max)")
-    a_name, b_name = ours.name, peer.name
-    print(f"{'':52} {a_name:>26} {b_name:>26}  ratio")
+    names = [s.name for s in subjects]
+    print(f"{'':50}" + "".join(f"{n:>24}" for n in names) + f"  {names[0]} / {names[1]}")
 
-    def row(label, key, fmt, scale, transform=None):
-        a = figures[scale][a_name].get(key, [])
-        b = figures[scale][b_name].get(key, [])
-        if transform:
-            a, b = transform(a), transform(b)
-        print(f"{label:52} {spread(a, fmt):>26} {spread(b, fmt):>26}  {ratio(a, b)}")
+    def values(scale, name, key):
+        return [v for v in figures[scale][name].get(key, []) if v is not None]
 
-    def single(label, key, fmt, scale, pick):
-        a = figures[scale][a_name].get(key, [])
-        b = figures[scale][b_name].get(key, [])
-        va = [v for v in a if v is not None]
-        vb = [v for v in b if v is not None]
-        sa = fmt.format(pick(va)) if va else "-"
-        sb = fmt.format(pick(vb)) if vb else "-"
-        print(f"{label:52} {sa:>26} {sb:>26}")
+    def line(label, cells, tail=""):
+        print(f"{label:50}" + "".join(f"{c:>24}" for c in cells) + (f"  {tail}" if tail else ""))
 
-    mb = lambda values: [v / 1024 for v in values if v is not None]  # noqa: E731
+    def row(label, key, fmt, scale, transform=lambda v: v):
+        got = [transform(values(scale, n, key)) for n in names]
+        line(label, [spread(v, fmt) for v in got], ratio(got[0], got[1]))
+
+    def single(label, key, scale, show):
+        line(label, [show(v) if v else "-" for v in (values(scale, n, key) for n in names)])
+
+    def count(label, scale, how):
+        line(label, [str(how(figures[scale][n])) for n in names])
+
     for scale in scales:
         width, height = SCREENS[scale]
         print(f"scale {scale} (Xvfb {width}x{height})")
         row("  exec -> first frame with content, ms", "first_frame", "{:.1f}", scale)
-        single("  exec -> first frame, fastest start", "first_frame", "{:.1f} ms", scale, min)
-        a = sum(1 for v in figures[scale][a_name].get("first_frame", []) if v is None)
-        b = sum(1 for v in figures[scale][b_name].get("first_frame", []) if v is None)
-        print(f"{'  starts without a complete frame in 1.5 s':52} {a:>26} {b:>26}")
-        row("  VmHWM 1 s after start-up, MB", "hwm_kb", "{:.1f}", scale, mb)
+        single("  exec -> first frame, fastest start", "first_frame", scale, lambda v: f"{min(v):.1f} ms")
+        count("  starts without a complete frame in 1.5 s", scale,
+              lambda f: sum(1 for v in f.get("first_frame", []) if v is None))
+        row("  VmHWM 1 s after start-up, MB", "hwm_kb", "{:.1f}", scale, lambda v: [x / 1024 for x in v])
         if scale != args.full_scale:
             continue
-        row("  VmHWM after the motion, MB", "hwm_motion_kb", "{:.1f}", scale, mb)
+        row("  VmHWM after the motion, MB", "hwm_motion_kb", "{:.1f}", scale, lambda v: [x / 1024 for x in v])
         row("  CPU at rest, ms per s", "idle_ms_per_s", "{:.2f}", scale)
         row("  CPU per motion event, motion every 8 ms, us", "motion_8ms_us", "{:.1f}", scale)
         row("  CPU per motion event, motion every 1 ms, us", "motion_1ms_us", "{:.1f}", scale)
         for key, what in (("click_rest", "after a 150 ms rest"), ("click_moved", "2 ms after a move")):
             row(f"  press -> frame {what}, ms", key, "{:.2f}", scale)
-            single("    p95 / max", key, "{}", scale,
-                   lambda v: f"{percentile(v, 95):.2f} / {max(v):.2f} ms")
-            a = figures[scale][a_name].get(key + "_timeouts", 0)
-            b = figures[scale][b_name].get(key + "_timeouts", 0)
-            print(f"{'    presses without a frame in 1 s':52} {a:>26} {b:>26}")
+            single("    p95 / max", key, scale, lambda v: f"{percentile(v, 95):.2f} / {max(v):.2f} ms")
+            count("    presses without a frame in 1 s", scale, lambda f, k=key: f.get(k + "_timeouts", 0))
         row("  16 cells dragged across in 8 ms, cells painted", "drag_painted", "{:.0f}", scale)
     if bench_lines:
         print("Google Benchmark (time, CPU, iterations):")
@@ -373,7 +372,7 @@ def main():
                  "drag_painted"]
     missing = []
     for scale in scales:
-        for name in (a_name, b_name):
+        for name in names:
             for key in wanted + (full_keys if scale == args.full_scale else []):
                 if not [v for v in figures[scale][name].get(key, []) if v is not None]:
                     missing.append(f"scale {scale}, {name}: {key}")
