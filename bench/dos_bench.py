@@ -30,9 +30,11 @@ pictures are checked by screenshots.
   before the screen stays still (and the first, the button drawn down).
   Each result is checked against the model of the picture.
 
-Other machines: a target (TARGETS below) names the emulator's launcher, the
-program's file name and screen; a PC-98 build would add its own with its
-emulator and its floor program."""
+Other machines: a target (TARGETS below, --target) names the emulator's
+launcher, the program and its floor program in the build, and the screen.
+A PC-98 target adds its emulator's launcher and a floor program with the
+same commands for its own graphics; the editor's geometry (tests/e2e
+editor_test) and the marker's colour are those of the 640 x 480 screen."""
 
 import argparse
 import datetime
@@ -57,10 +59,12 @@ MARK_RGB = 0x5555FF  # colour 9 of the default palette, FLOOR W's screen
 
 class Target:
     """One emulated machine: how to start a DOS command line on it, the
-    program's DOS file name, the screen and how DOS pixels map to the window."""
+    program's file in the build, the floor program's file in
+    the build (the same W, F, A and C commands), the screen and its scale in
+    the emulator's window, and the size of the X screen for it."""
 
-    def __init__(self, name, launch, program_file, screen, scale, x_screen):
-        self.name, self.launch, self.program_file = name, launch, program_file
+    def __init__(self, name, launch, program, floor, screen, scale, x_screen):
+        self.name, self.launch, self.program, self.floor = name, launch, program, floor
         self.screen, self.scale, self.x_screen = screen, scale, x_screen
 
 
@@ -70,7 +74,7 @@ def dosbox_launch(server, folder, command, cycles):
 
 
 TARGETS = {
-    "dosbox": Target("DOSBox", dosbox_launch, "POINTSMV.COM", (640, 480), 2, (1280, 1024)),
+    "dosbox": Target("DOSBox", dosbox_launch, "dos/POINTSMV.COM", "bench/FLOOR.COM", (640, 480), 2, (1280, 1024)),
 }
 
 
@@ -93,7 +97,7 @@ class Session:
         self.server, self.target, self.args = server, target, args
         self.folder = tempfile.mkdtemp(prefix="pointsmith_dosbench_")
         shutil.copy(args.floor, os.path.join(self.folder, "FLOOR.COM"))
-        shutil.copy(args.program, os.path.join(self.folder, target.program_file))
+        shutil.copy(args.program, os.path.join(self.folder, os.path.basename(args.program)))
         server.xdotool("mousemove", target.x_screen[0] - 1, target.x_screen[1] - 1)
         self.box = target.launch(server, self.folder, f"@echo off\nFLOOR.COM W\n{command}", cycles)
         width, height = target.screen
@@ -211,7 +215,7 @@ def wait_grid(session, picture, seconds=5.0):
 
 def program_run(server, target, args, cycles):
     figures = {}
-    session = Session(server, target, args, target.program_file, cycles)
+    session = Session(server, target, args, os.path.basename(args.program), cycles)
     try:
         figures["startup"] = session.start()[0]
         picture = Picture()
@@ -317,8 +321,8 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     target = TARGETS[args.target]
-    args.program = os.path.abspath(args.program or os.path.join(build, "dos", target.program_file))
-    args.floor = os.path.join(build, "bench", "FLOOR.COM")
+    args.program = os.path.abspath(args.program or os.path.join(build, target.program))
+    args.floor = os.path.join(build, target.floor)
     args.xprobe = os.path.join(build, "bench", "xprobe")
     settings = [int(c) for c in args.cycles.split(",")]
     name = os.path.basename(args.program)
