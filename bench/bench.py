@@ -171,7 +171,7 @@ def first_frame_ms(server, tool, subject):
 
 def clicks(server, tool, geometry, cells, rest_us):
     """press -> frame in ms for each cell, and the presses without a frame in 1 s."""
-    flat = [rest_us]
+    flat = [rest_us, *geometry.press_point(15, 7)]  # clear of the probes of rows 0-3 and 12-15
     for c, r in cells:
         flat += [*geometry.press_point(c, r), *geometry.probe(c, r)]
     lines = xprobe(server, tool, "clicks", *flat, timeout=300)

@@ -157,7 +157,7 @@ def click_cells(args):
 
 def clicks(session, points):
     """press -> the pixel changed, in ms, for (press, probe) DOS point pairs."""
-    flat = [150000]
+    flat = [150000, *session.point(*cell_low_right(15, 7))]  # clear of the cells clicked
     for press, probe in points:
         flat += [*session.point(*press), *session.pixel(*probe)]
     lines = xprobe(session.args.xprobe, session.server, "clicks", *flat, timeout=120)

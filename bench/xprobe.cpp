@@ -9,9 +9,11 @@
 //       PARTIAL how many damages left it looking like neither the start nor
 //       the end (a black or partial frame). With ROOT_RGB the root is painted
 //       that colour first, so that a black frame shows.
-//   xprobe clicks REST_US X Y PX PY [X Y PX PY ...]
-//       for each: moves to (X, Y), waits REST_US, presses the left button
-//       and prints the nanoseconds until the pixel (PX, PY) changed, or
+//   xprobe clicks REST_US LEAD_X LEAD_Y X Y PX PY [X Y PX PY ...]
+//       first moves to (LEAD_X, LEAD_Y), a point from where the pointer
+//       covers none of the pixels, and lets the damage settle; then for
+//       each: moves to (X, Y), waits REST_US, presses the left button and
+//       prints the nanoseconds until the pixel (PX, PY) changed, or
 //       "timeout"; then releases. The pixel is read before the move, so a
 //       pointer drawn on the way does not count; a rest of 150 ms or more
 //       also lets the damage of the move pass before the press.
@@ -279,8 +281,11 @@ int press_settle(int x, int y, int quiet_ms, int max_ms) {
 
 int clicks(int argc, char** argv) {
     start_damage();
-    const std::int64_t rest = argc > 0 ? static_cast<std::int64_t>(std::atol(argv[0])) * 1000 : 0;
-    for (int i = 1; i + 3 < argc; i += 4) {
+    if (argc < 3) return 2;
+    const std::int64_t rest = static_cast<std::int64_t>(std::atol(argv[0])) * 1000;
+    move_to(std::atoi(argv[1]), std::atoi(argv[2]));
+    drain_damage(150000000);
+    for (int i = 3; i + 3 < argc; i += 4) {
         const int x = std::atoi(argv[i]);
         const int y = std::atoi(argv[i + 1]);
         const int px = std::atoi(argv[i + 2]);
