@@ -15,7 +15,9 @@ pictures are checked by screenshots.
   still, a key goes in and the program under test starts. From the first
   frame that differs from the marker (the program's own mode set) to the
   last frame before the screen stays still for --quiet ms. The screen is
-  then checked to show the editor with its empty grid.
+  then checked to show the editor with its empty grid. What the program
+  does before its mode set shows only in the key -> first frame row, beside
+  the same for FLOOR F, whose mode set comes first.
 - fills (floors): `FLOOR F N` (N fills of the whole screen with `rep stosw`)
   and `FLOOR A N` (N byte-wide fills of the editor's area, x 300-493 and
   y 100-378), started the same way; the span divided by N. N grows with the
@@ -27,7 +29,8 @@ pictures are checked by screenshots.
 - rotation: a picture whose rotation right changes 192 cells (cursor pixels
   in the even columns of rows 0-11) is painted and checked, then the right
   and the left arrow buttons are pressed in turn: press -> the last frame
-  before the screen stays still (and the first, the button drawn down).
+  before the screen stays still (and the first: the pressing hand or the
+  button drawn down).
   Each result is checked against the model of the picture.
 
 Other machines: a target (TARGETS below, --target) names the emulator's
@@ -126,7 +129,7 @@ class Session:
 
     def start(self):
         """Lets the marker screen go still, sends the key and times what follows:
-        (ms from the first frame to the last, number of damage reports)."""
+        (ms from the first frame to the last, ms from the key to the first frame)."""
         for _ in range(20):
             if xprobe(self.args.xprobe, self.server, "watch", 300, 300)[-1].startswith("damage none"):
                 break
@@ -137,13 +140,14 @@ class Session:
         try:
             if watcher.stdout.readline().strip() != "ready":
                 raise Failed("xprobe watch did not start")
+            sent = time.monotonic_ns()
             self.server.xdotool("key", "space")
             out = watcher.stdout.read().split()
         finally:
             watcher.wait(30)
         if len(out) != 4 or out[1] == "none":
             raise Failed(f"no frame after the key: {out}")
-        return (int(out[2]) - int(out[1])) / 1e6, int(out[3])
+        return (int(out[2]) - int(out[1])) / 1e6, (int(out[1]) - sent) / 1e6
 
     def close(self):
         self.box.close()
@@ -217,7 +221,7 @@ def program_run(server, target, args, cycles):
     figures = {}
     session = Session(server, target, args, os.path.basename(args.program), cycles)
     try:
-        figures["startup"] = session.start()[0]
+        figures["startup"], figures["key"] = session.start()
         picture = Picture()
         wrong = wait_grid(session, picture)
         if wrong or session.screen().pixel(305 + 165, 126 + 165) != 0xFFFFFF:
@@ -263,7 +267,7 @@ def fill_run(server, target, args, cycles, kind):
     n = fills(cycles, args)
     session = Session(server, target, args, f"FLOOR.COM {kind} {n}", cycles)
     try:
-        span, _ = session.start()
+        span, key = session.start()
         # The fills' colours are 1 and 2 in turn; the screen outside the
         # area stays as the mode set left it.
         colour = 0x0000AA if n % 2 else 0x00AA00
@@ -277,7 +281,7 @@ def fill_run(server, target, args, cycles, kind):
         got = {p: screen.pixel(*p) for p in want}
         if got != want:
             raise Failed(f"FLOOR {kind} left the screen at {got}, expected {want}")
-        return span / n
+        return span / n, key
     finally:
         session.close()
 
@@ -327,7 +331,7 @@ def main():
     settings = [int(c) for c in args.cycles.split(",")]
     name = os.path.basename(args.program)
 
-    results = {c: {"startup": [], "rotation": [], "rotation_first": [], "click": [], "click_timeouts": 0,
+    results = {c: {"startup": [], "key": [], "full_key": [], "rotation": [], "rotation_first": [], "click": [], "click_timeouts": 0,
                    "full": [], "area": [], "floor_click": [], "floor_click_timeouts": 0, "failures": []}
                for c in settings}
     began = datetime.datetime.now(datetime.timezone.utc)
@@ -351,6 +355,7 @@ def main():
                         continue
                     if what == "program":
                         r["startup"].append(value["startup"])
+                        r["key"].append(value["key"])
                         r["rotation"] += value["rotation"]
                         r["rotation_first"] += value["rotation_first"]
                         r["click"] += value["click"]
@@ -359,7 +364,9 @@ def main():
                         r["floor_click"] += value[0]
                         r["floor_click_timeouts"] += value[1]
                     else:
-                        r[what].append(value)
+                        r[what].append(value[0])
+                        if what == "full":
+                            r["full_key"].append(value[1])
     ended = datetime.datetime.now(datetime.timezone.utc)
 
     print(f"{began:%Y-%m-%d %H:%M}-{ended:%H:%M} UTC, {platform.node()}, {os.cpu_count()} CPUs, "
@@ -375,6 +382,8 @@ def main():
         print(f"{label:{label_width}}" + "".join(f"{cell(results[c], c):>24}" for c in settings))
 
     row(f"{name} start-up: mode set -> editor drawn", lambda r, c: spread(r["startup"]))
+    row("  key -> first frame (its work before the mode set)", lambda r, c: spread(r["key"]))
+    row("  the same for FLOOR F (mode set first)", lambda r, c: spread(r["full_key"]))
     row("floor: full-screen fill, rep stosw", lambda r, c: spread(r["full"], digits=2))
     row("floor: byte-wide fill of the editor's area", lambda r, c: spread(r["area"], digits=2))
     row("  (fills per floor run)", lambda r, c: str(fills(c, args)))
@@ -382,7 +391,7 @@ def main():
         f"{statistics.median(r['startup']) / statistics.median(r['area']):.0f} x"
         if r["startup"] and r["area"] else "-"))
     row(f"{name} rotation, 192 cells: press -> last frame", lambda r, c: spread(r["rotation"]))
-    row("  press -> first frame (the button down)", lambda r, c: spread(r["rotation_first"]))
+    row("  press -> first frame (the pressing hand, the button)", lambda r, c: spread(r["rotation_first"]))
     row(f"{name} click: press -> cell painted", lambda r, c: spread(r["click"]))
     row("  p95 / max", lambda r, c: f"{percentile(r['click'], 95):.1f} / {max(r['click']):.1f} ms"
         if r["click"] else "-")
