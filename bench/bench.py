@@ -362,8 +362,8 @@ def main():
         row("  16 cells dragged across in 8 ms, cells painted", "drag_painted", "{:.0f}", scale)
     if bench_lines:
         print("Google Benchmark (time, CPU, iterations):")
-        for line in bench_lines:
-            print("  " + " ".join(line.split()))
+        for text in bench_lines:
+            print("  " + " ".join(text.split()))
 
     # A figure that no start or session gave is said, and the exit status
     # is 1: the table is incomplete, whatever the figures are.

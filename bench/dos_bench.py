@@ -331,8 +331,9 @@ def main():
     settings = [int(c) for c in args.cycles.split(",")]
     name = os.path.basename(args.program)
 
-    results = {c: {"startup": [], "key": [], "full_key": [], "rotation": [], "rotation_first": [], "click": [], "click_timeouts": 0,
-                   "full": [], "area": [], "floor_click": [], "floor_click_timeouts": 0, "failures": []}
+    results = {c: {"startup": [], "key": [], "full_key": [], "rotation": [], "rotation_first": [], "click": [],
+                   "click_timeouts": 0, "full": [], "area": [], "floor_click": [], "floor_click_timeouts": 0,
+                   "failures": []}
                for c in settings}
     began = datetime.datetime.now(datetime.timezone.utc)
     with XServer(*target.x_screen) as server:
