@@ -1,9 +1,17 @@
 """Measures a deliverable side by side with the X11 bitmap editor (Debian's
-x11-apps, `bitmap -size 16x16 FILE`) on one private Xvfb in one run, and
-prints the figures with the ratios. It measures; it never judges.
+x11-apps, `bitmap -size 16x16 FILE`) and a floor program (bench/xfloor: the
+least an Xlib program does for the same window) on private Xvfb servers in
+one run, and prints one table of medians with their ranges and the ratio to
+bitmap. It measures; it never judges.
 
     python3 bench/bench.py [--build build] [--program build/pointsmithv]
-        [--peer bitmap] [--runs 15] [--clicks 60] [--drags 7] [--screen 1280x1024]
+        [--peer bitmap] [--scales 1,2,4] [--starts 10] [--sessions 3]
+        [--clicks 45] [--drags 7] [--idle 3] [--motion 3] [--no-floor] [--no-google]
+
+The programs are alternated start by start and session by session (the one
+that goes first changes every time), so that a change of the machine's load
+falls on all of them. Each window scale has its own Xvfb, sized so that the
+program picks that scale: 1024x768 (1), 1280x1024 (2), 2600x1960 (4).
 
 Every figure is taken the same way for both programs, from outside:
 
@@ -11,24 +19,34 @@ Every figure is taken the same way for both programs, from outside:
   damaged rectangle of the root window with its pixels from just before the
   exec; replayed afterwards, the first frame is the moment the screen first
   looked as it did once the program had settled (1.5 s), so a black or a
-  partial frame does not count. Median over --runs starts.
-- peak memory: VmHWM of the program, 1 s after start-up and again after
-  20 s of XTest motion over its grid every 1 ms.
-- CPU: utime + stime in clock ticks over 10 s idle, and over 5 s of XTest
-  motion over the grid every 8 ms and every 1 ms.
-- press -> frame: XTest press on a cell, until the damage that changes a
-  pixel of that cell (read back from the root); --clicks cells, median, p95
-  and max.
+  partial frame does not count. --starts per program at every scale; the
+  fastest start is shown beside the median (bitmap's start-up has a fast
+  and a slow mode).
+- VmHWM (peak resident memory) 1 s after start-up, in every session at
+  every scale; at the full scale (--full-scale, 2) also after the motion.
+- CPU (at the full scale only): the time the process ran, summed over its
+  threads from /proc/PID/task/*/schedstat (nanoseconds), over --idle
+  seconds at rest and over --motion seconds of XTest motion over the grid
+  every 8 ms and every 1 ms; per motion event, the CPU divided by the
+  events sent.
+- press -> frame: an XTest press on a cell, until the damage that changes a
+  pixel of that cell (read back from the root); once after the pointer
+  rested 150 ms on the cell, once 2 ms after the move onto the cell
+  (--clicks of each kind per program, spread over the sessions, each on a
+  cell of its own).
 - fast drag: press on the first cell of a row, one motion event into each of
   the next 15 cells, 0.5 ms apart (16 cells in 8 ms), release; the cells of
-  the row whose pixels changed. Median over --drags rows.
+  the row whose pixels changed. --drags rows per program.
 
 Also runs the Google Benchmark cases (build/bench/editor_bench, and
-build/bench/window_bench on the same Xvfb) and prints their lines."""
+build/bench/window_bench on an Xvfb) unless --no-google, and prints their
+lines."""
 
 import argparse
 import datetime
+import glob
 import os
+import platform
 import signal
 import statistics
 import subprocess
@@ -39,8 +57,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from xsession import XServer  # noqa: E402
+from window_test import layout  # noqa: E402
 
 SETTLE = 0.5  # the X server's rest between runs
+SCREENS = {1: (1024, 768), 2: (1280, 1024), 4: (2600, 1960)}
 
 
 class Geometry:
@@ -48,21 +68,27 @@ class Geometry:
     press (clear of where our software pointer would cover the probe) and
     the pixel that shows the cell's state."""
 
-    def __init__(self, kind, left, top):
-        self.kind, self.left, self.top = kind, left, top
+    def __init__(self, kind, left, top, width, height):
+        self.kind = kind
+        if kind == "pointsmith":
+            self.scale, dx, dy = layout(width, height, 640, 480)
+            self.left, self.top = left + dx, top + dy
+        else:
+            self.scale, self.left, self.top = 1, left, top
 
     def press_point(self, c, r):
-        if self.kind == "pointsmith":  # screen pixels at scale 2
-            return self.left + 2 * (313 + 11 * c) + 1, self.top + 2 * (135 + 11 * r) + 1
+        if self.kind == "pointsmith":  # the cell's last interior pixel
+            s = self.scale
+            return self.left + s * (313 + 11 * c) + s // 2, self.top + s * (135 + 11 * r) + s // 2
         return self.left + 148 + 16 * c + 10, self.top + 178 + 16 * r + 10
 
     def probe(self, c, r):
-        if self.kind == "pointsmith":
-            return self.left + 2 * (305 + 11 * c), self.top + 2 * (127 + 11 * r)
+        if self.kind == "pointsmith":  # the cell's first interior pixel
+            return self.left + self.scale * (305 + 11 * c), self.top + self.scale * (127 + 11 * r)
         return self.left + 148 + 16 * c + 5, self.top + 178 + 16 * r + 5
 
     def drag_pitch(self):
-        return 22 if self.kind == "pointsmith" else 16
+        return 11 * self.scale if self.kind == "pointsmith" else 16
 
 
 def proc_status(pid, key):
@@ -76,10 +102,16 @@ def proc_status(pid, key):
     return None
 
 
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def cpu_ns(pid):
+    """Nanoseconds the process's threads have run (threads that ended are not counted)."""
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(path) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
 
 
 class Subject:
@@ -90,20 +122,16 @@ class Subject:
         return subprocess.Popen(self.argv, env=server.env(), cwd=self.workdir, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
-    def window(self, server, proc):
-        """(left, top) of the program's top-level window."""
-        title = "^pointsmith" if self.kind == "pointsmith" else "^bitmap"
+    def geometry(self, server, proc):
+        """Where the cells of the program's top-level window are."""
+        title = "^" + os.path.basename(self.argv[0])
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             found = server.xdotool("search", "--onlyvisible", "--pid", proc.pid, "--name", title, check=False).split()
             if not found:
                 found = server.xdotool("search", "--onlyvisible", "--name", title, check=False).split()
             if found:
-                values = {}
-                for line in server.xdotool("getwindowgeometry", "--shell", found[0]).splitlines():
-                    key, _, value = line.partition("=")
-                    values[key] = value
-                return int(values["X"]), int(values["Y"])
+                return Geometry(self.kind, *server.geometry(found[0]))
             time.sleep(0.05)
         raise RuntimeError(f"{self.name}: no window")
 
@@ -118,12 +146,12 @@ def stop(proc):
             proc.wait()
 
 
-def xprobe(server, tool, *args, timeout=60):
+def xprobe(server, tool, *args, timeout=120):
     result = subprocess.run([tool, *map(str, args)], env=server.env(), capture_output=True, text=True,
                             timeout=timeout)
     if result.returncode != 0:
         raise RuntimeError(f"xprobe {args[0]}: {result.stderr.strip()}")
-    return result.stdout.split("\n")
+    return [line for line in result.stdout.split("\n") if line]
 
 
 def first_frame_ms(server, tool, subject):
@@ -141,147 +169,217 @@ def first_frame_ms(server, tool, subject):
     return (int(out[1]) - started) / 1e6
 
 
+def clicks(server, tool, geometry, cells, rest_us):
+    """press -> frame in ms for each cell, and the presses without a frame in 1 s."""
+    flat = [rest_us, *geometry.press_point(15, 7)]  # clear of the probes of rows 0-3 and 12-15
+    for c, r in cells:
+        flat += [*geometry.press_point(c, r), *geometry.probe(c, r)]
+    lines = xprobe(server, tool, "clicks", *flat, timeout=300)
+    return [int(line) / 1e6 for line in lines if line != "timeout"], sum(1 for line in lines if line == "timeout")
+
+
+def session(server, tool, subject, args, full, index):
+    """One start of the program and what is measured on it."""
+    out = {}
+    time.sleep(SETTLE)
+    proc = subject.start(server)
+    try:
+        geometry = subject.geometry(server, proc)
+        time.sleep(1.0)
+        out["hwm_kb"] = proc_status(proc.pid, "VmHWM")
+        if not full:
+            return out
+
+        before = cpu_ns(proc.pid)
+        time.sleep(args.idle)
+        out["idle_ms_per_s"] = (cpu_ns(proc.pid) - before) / 1e6 / args.idle
+
+        # Motion over the grid, corner to corner, no button.
+        x0, y0 = geometry.probe(0, 0)
+        x1, y1 = geometry.probe(15, 15)
+        for period_us, key in ((8000, "motion_8ms_us"), (1000, "motion_1ms_us")):
+            before = cpu_ns(proc.pid)
+            events = int(xprobe(server, tool, "motion", x0, y0, x1, y1, period_us, args.motion)[-1])
+            time.sleep(0.2)
+            out[key] = (cpu_ns(proc.pid) - before) / 1e3 / max(1, events)
+        out["hwm_motion_kb"] = proc_status(proc.pid, "VmHWM")
+
+        # Clicks on distinct cells (bitmap's first button sets a cell, it
+        # does not toggle it), this session's share of them: after a rest on
+        # rows 0 to 3, right after a move on rows 12 to 15.
+        for rows, rest_us, key in (((0, 1, 2, 3), 150000, "click_rest"), ((12, 13, 14, 15), 2000, "click_moved")):
+            cells = [(c, r) for r in rows for c in range(16)]
+            share = cells[index * args.clicks // args.sessions:(index + 1) * args.clicks // args.sessions]
+            out[key], out[key + "_timeouts"] = clicks(server, tool, geometry, share, rest_us)
+
+        # Fast drags along rows 5 to 11, this session's share.
+        painted = []
+        rows = list(range(5, 5 + args.drags))[index * args.drags // args.sessions:
+                                               (index + 1) * args.drags // args.sessions]
+        for r in rows:
+            flat = [v for c in range(16) for v in geometry.probe(c, r)]
+            before_px = xprobe(server, tool, "pixels", *flat)
+            x, y = geometry.press_point(0, r)
+            xprobe(server, tool, "drag", x, y, geometry.drag_pitch(), 16, 500)
+            time.sleep(0.4)
+            after_px = xprobe(server, tool, "pixels", *flat)
+            painted.append(sum(1 for b, a in zip(before_px, after_px) if a != b))
+        out["drag_painted"] = painted
+    finally:
+        stop(proc)
+    return out
+
+
+def google_benchmarks(build):
+    lines = []
+    with XServer(1280, 1024) as server:
+        for name, env in (("editor_bench", None), ("window_bench", server.env())):
+            path = os.path.join(build, "bench", name)
+            if not os.path.exists(path):
+                lines.append(f"{name}: not built")
+                continue
+            result = subprocess.run([path, "--benchmark_min_time=0.5"], env=env, capture_output=True, text=True,
+                                    timeout=300)
+            lines += [line for line in result.stdout.splitlines() if line.startswith("BM_")]
+    return lines
+
+
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
 
 
-def measure(server, tool, subject, args):
-    results = {}
-    frames = [f for f in (first_frame_ms(server, tool, subject) for _ in range(args.runs)) if f is not None]
-    results["first_frame_ms"] = statistics.median(frames) if frames else None
-    results["first_frame_min_ms"] = min(frames) if frames else None
-    results["first_frame_max_ms"] = max(frames) if frames else None
-
-    time.sleep(SETTLE)
-    proc = subject.start(server)
-    try:
-        left, top = subject.window(server, proc)
-        geometry = Geometry(subject.kind, left, top)
-        time.sleep(1.0)
-        results["peak_settled_kb"] = proc_status(proc.pid, "VmHWM")
-
-        before = cpu_ticks(proc.pid)
-        time.sleep(10)
-        results["idle_ticks"] = cpu_ticks(proc.pid) - before
-
-        # Motion over the grid, corner to corner, no button.
-        x0, y0 = geometry.probe(0, 0)
-        x1, y1 = geometry.probe(15, 15)
-        for period_us, key in ((8000, "motion_8ms_ticks"), (1000, "motion_1ms_ticks")):
-            before = cpu_ticks(proc.pid)
-            xprobe(server, tool, "motion", x0, y0, x1, y1, period_us, 5)
-            time.sleep(0.2)
-            results[key] = cpu_ticks(proc.pid) - before
-        before_kb = proc_status(proc.pid, "VmHWM")
-        xprobe(server, tool, "motion", x0, y0, x1, y1, 1000, 20)
-        time.sleep(0.5)
-        results["peak_after_motion_kb"] = proc_status(proc.pid, "VmHWM")
-        results["motion_growth_kb"] = results["peak_after_motion_kb"] - before_kb
-
-        # Press -> frame on distinct cells of rows 0 to 3 and 12 to 15.
-        cells = [(c, r) for r in (0, 1, 2, 3, 12, 13, 14, 15) for c in range(16)][:args.clicks]
-        click_args = []
-        for c, r in cells:
-            click_args += [*geometry.press_point(c, r), *geometry.probe(c, r)]
-        lines = [line for line in xprobe(server, tool, "clicks", *click_args, timeout=300) if line]
-        latencies = [int(line) / 1e6 for line in lines if line != "timeout"]
-        results["click_timeouts"] = sum(1 for line in lines if line == "timeout")
-        if latencies:
-            results["click_ms"] = (statistics.median(latencies), percentile(latencies, 95), max(latencies))
-
-        # Fast drags along rows 5 to 11.
-        painted = []
-        for r in range(5, 5 + args.drags):
-            probes = [geometry.probe(c, r) for c in range(16)]
-            flat = [v for p in probes for v in p]
-            before_px = [line for line in xprobe(server, tool, "pixels", *flat) if line]
-            x, y = geometry.press_point(0, r)
-            xprobe(server, tool, "drag", x, y, geometry.drag_pitch(), 16, 500)
-            time.sleep(0.4)
-            after_px = [line for line in xprobe(server, tool, "pixels", *flat) if line]
-            painted.append(sum(1 for b, a in zip(before_px, after_px) if a != b))
-        results["drag_painted"] = (statistics.median(painted), min(painted), max(painted))
-    finally:
-        stop(proc)
-    return results
-
-
-def google_benchmarks(server, build):
-    lines = []
-    for name, env in (("editor_bench", None), ("window_bench", server.env())):
-        path = os.path.join(build, "bench", name)
-        if not os.path.exists(path):
-            lines.append(f"{name}: not built")
-            continue
-        result = subprocess.run([path, "--benchmark_min_time=0.5"], env=env, capture_output=True, text=True,
-                                timeout=300)
-        lines += [line for line in result.stdout.splitlines() if line.startswith("BM_")]
-    return lines
+def spread(values, fmt):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "-"
+    return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}-{fmt.format(max(values))})"
 
 
 def ratio(a, b):
-    if a is None or b is None:
+    a = [v for v in a if v is not None]
+    b = [v for v in b if v is not None]
+    if not a or not b:
         return "-"
-    if b == 0:
-        return "=" if a == 0 else "inf"
-    return f"{a / b:.2f} x"
+    ma, mb = statistics.median(a), statistics.median(b)
+    if mb == 0:
+        return "=" if ma == 0 else "inf"
+    return f"{ma / mb:.2f} x"
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--program")
     parser.add_argument("--peer", default="bitmap")
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--clicks", type=int, default=60)
-    parser.add_argument("--drags", type=int, default=7)
-    parser.add_argument("--screen", default="1280x1024")
+    parser.add_argument("--scales", default="1,2,4", help="window scales, comma-separated (of 1, 2, 4)")
+    parser.add_argument("--full-scale", type=int, default=2, help="the scale of the CPU, click and drag figures")
+    parser.add_argument("--starts", type=int, default=10, help="starts per program at each scale")
+    parser.add_argument("--sessions", type=int, default=3, help="sessions per program at each scale (>= 3)")
+    parser.add_argument("--clicks", type=int, default=45, help="clicks of each kind per program (at most 64)")
+    parser.add_argument("--drags", type=int, default=7, help="fast drags per program (rows 5 to 11)")
+    parser.add_argument("--idle", type=float, default=3.0, help="seconds of rest for the idle CPU")
+    parser.add_argument("--motion", type=float, default=3.0, help="seconds of motion at each rate")
+    parser.add_argument("--no-floor", action="store_true", help="leave out the floor program, bench/xfloor")
+    parser.add_argument("--no-google", action="store_true", help="leave out the Google Benchmark cases")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     program = os.path.abspath(args.program or os.path.join(build, "pointsmithv"))
     tool = os.path.join(build, "bench", "xprobe")
-    width, height = map(int, args.screen.split("x"))
+    scales = [int(s) for s in args.scales.split(",")]
+    args.clicks = min(args.clicks, 64)
+    args.drags = min(args.drags, 7)
 
-    with tempfile.TemporaryDirectory() as tmp, XServer(width, height) as server:
+    began = datetime.datetime.now(datetime.timezone.utc)
+    figures = {}
+    with tempfile.TemporaryDirectory() as tmp:
         ours = Subject(os.path.basename(program), [program], "pointsmith", tmp)
-        peer = Subject("bitmap", [args.peer, "-size", "16x16", os.path.join(tmp, "peer.xbm")], "bitmap", tmp)
-        figures = {s.name: measure(server, tool, s, args) for s in (ours, peer)}
-        bench_lines = google_benchmarks(server, build)
+        peer = Subject(os.path.basename(args.peer), [args.peer, "-size", "16x16", os.path.join(tmp, "peer.xbm")],
+                       "bitmap", tmp)
+        subjects = [ours, peer]
+        if not args.no_floor:
+            subjects.append(Subject("xfloor", [os.path.join(build, "bench", "xfloor")], "pointsmith", tmp))
+        for scale in scales:
+            full = scale == args.full_scale
+            got = {s.name: {} for s in subjects}
+            with XServer(*SCREENS[scale]) as server:
+                for i in range(args.starts):
+                    for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
+                        got[s.name].setdefault("first_frame", []).append(first_frame_ms(server, tool, s))
+                for i in range(args.sessions):
+                    for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
+                        for key, value in session(server, tool, s, args, full, i).items():
+                            if isinstance(value, list):
+                                got[s.name].setdefault(key, []).extend(value)
+                            elif key.endswith("_timeouts"):
+                                got[s.name][key] = got[s.name].get(key, 0) + value
+                            else:
+                                got[s.name].setdefault(key, []).append(value)
+            figures[scale] = got
+    bench_lines = [] if args.no_google else google_benchmarks(build)
+    ended = datetime.datetime.now(datetime.timezone.utc)
 
-    a, b = figures[ours.name], figures[peer.name]
-    tick = os.sysconf("SC_CLK_TCK")
-    print(f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, Xvfb {args.screen}, "
-          f"{args.runs} starts, {args.clicks} clicks, {args.drags} drags each; CPU in ticks of 1/{tick} s")
-    rows = [
-        ("exec -> first frame with content (median)", "first_frame_ms", "{:.1f} ms"),
-        ("exec -> first frame, fastest start", "first_frame_min_ms", "{:.1f} ms"),
-        ("exec -> first frame, slowest start", "first_frame_max_ms", "{:.1f} ms"),
-        ("peak memory 1 s after start-up", "peak_settled_kb", "{:.0f} KB"),
-        ("peak memory after 20 s more of motion (1 ms)", "peak_after_motion_kb", "{:.0f} KB"),
-        ("growth over those 20 s", "motion_growth_kb", "{:.0f} KB"),
-        ("CPU, 10 s idle", "idle_ticks", "{:.0f}"),
-        ("CPU, 5 s of motion every 8 ms", "motion_8ms_ticks", "{:.0f}"),
-        ("CPU, 5 s of motion every 1 ms", "motion_1ms_ticks", "{:.0f}"),
-    ]
-    print(f"{'':48} {ours.name:>14} {peer.name:>14}   ratio")
-    for label, key, fmt in rows:
-        va, vb = a.get(key), b.get(key)
-        print(f"{label:48} {fmt.format(va) if va is not None else '-':>14} "
-              f"{fmt.format(vb) if vb is not None else '-':>14}   {ratio(va, vb)}")
-    for label, index in (("press -> frame, median", 0), ("press -> frame, p95", 1), ("press -> frame, max", 2)):
-        va = a["click_ms"][index] if "click_ms" in a else None
-        vb = b["click_ms"][index] if "click_ms" in b else None
-        print(f"{label:48} {f'{va:.2f} ms' if va is not None else '-':>14} "
-              f"{f'{vb:.2f} ms' if vb is not None else '-':>14}   {ratio(va, vb)}")
-    print(f"{'press -> frame, clicks without a frame in 1 s':48} {a['click_timeouts']:>14} {b['click_timeouts']:>14}")
-    da, db = a["drag_painted"], b["drag_painted"]
-    print(f"{'16 cells dragged across in 8 ms, cells painted':48} {f'{da[0]} ({da[1]}-{da[2]})':>14} "
-          f"{f'{db[0]} ({db[1]}-{db[2]})':>14}")
-    print("Google Benchmark (time, CPU, iterations):")
-    for line in bench_lines:
-        print("  " + " ".join(line.split()))
+    print(f"{began:%Y-%m-%d %H:%M}-{ended:%H:%M} UTC, {platform.node()}, {os.cpu_count()} CPUs, load "
+          f"{os.getloadavg()[0]:.1f}; {args.starts} starts and {args.sessions} sessions per program and scale, "
+          f"alternated; {args.clicks} clicks of each kind, {args.drags} drags; medians (min-max)")
+    names = [s.name for s in subjects]
+    print(f"{'':50}" + "".join(f"{n:>24}" for n in names) + f"  {names[0]} / {names[1]}")
+
+    def values(scale, name, key):
+        return [v for v in figures[scale][name].get(key, []) if v is not None]
+
+    def line(label, cells, tail=""):
+        print(f"{label:50}" + "".join(f"{c:>24}" for c in cells) + (f"  {tail}" if tail else ""))
+
+    def row(label, key, fmt, scale, transform=lambda v: v):
+        got = [transform(values(scale, n, key)) for n in names]
+        line(label, [spread(v, fmt) for v in got], ratio(got[0], got[1]))
+
+    def single(label, key, scale, show):
+        line(label, [show(v) if v else "-" for v in (values(scale, n, key) for n in names)])
+
+    def count(label, scale, how):
+        line(label, [str(how(figures[scale][n])) for n in names])
+
+    for scale in scales:
+        width, height = SCREENS[scale]
+        print(f"scale {scale} (Xvfb {width}x{height})")
+        row("  exec -> first frame with content, ms", "first_frame", "{:.1f}", scale)
+        single("  exec -> first frame, fastest start", "first_frame", scale, lambda v: f"{min(v):.1f} ms")
+        count("  starts without a complete frame in 1.5 s", scale,
+              lambda f: sum(1 for v in f.get("first_frame", []) if v is None))
+        row("  VmHWM 1 s after start-up, MB", "hwm_kb", "{:.1f}", scale, lambda v: [x / 1024 for x in v])
+        if scale != args.full_scale:
+            continue
+        row("  VmHWM after the motion, MB", "hwm_motion_kb", "{:.1f}", scale, lambda v: [x / 1024 for x in v])
+        row("  CPU at rest, ms per s", "idle_ms_per_s", "{:.2f}", scale)
+        row("  CPU per motion event, motion every 8 ms, us", "motion_8ms_us", "{:.1f}", scale)
+        row("  CPU per motion event, motion every 1 ms, us", "motion_1ms_us", "{:.1f}", scale)
+        for key, what in (("click_rest", "after a 150 ms rest"), ("click_moved", "2 ms after a move")):
+            row(f"  press -> frame {what}, ms", key, "{:.2f}", scale)
+            single("    p95 / max", key, scale, lambda v: f"{percentile(v, 95):.2f} / {max(v):.2f} ms")
+            count("    presses without a frame in 1 s", scale, lambda f, k=key: f.get(k + "_timeouts", 0))
+        row("  16 cells dragged across in 8 ms, cells painted", "drag_painted", "{:.0f}", scale)
+    if bench_lines:
+        print("Google Benchmark (time, CPU, iterations):")
+        for text in bench_lines:
+            print("  " + " ".join(text.split()))
+
+    # A figure that no start or session gave is said, and the exit status
+    # is 1: the table is incomplete, whatever the figures are.
+    wanted = ["first_frame", "hwm_kb"]
+    full_keys = ["hwm_motion_kb", "idle_ms_per_s", "motion_8ms_us", "motion_1ms_us", "click_rest", "click_moved",
+                 "drag_painted"]
+    missing = []
+    for scale in scales:
+        for name in names:
+            for key in wanted + (full_keys if scale == args.full_scale else []):
+                if not [v for v in figures[scale][name].get(key, []) if v is not None]:
+                    missing.append(f"scale {scale}, {name}: {key}")
+    for m in missing:
+        print("not measured:", m)
+    return 1 if missing else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -9,10 +9,24 @@
 //       PARTIAL how many damages left it looking like neither the start nor
 //       the end (a black or partial frame). With ROOT_RGB the root is painted
 //       that colour first, so that a black frame shows.
-//   xprobe clicks X Y PX PY [X Y PX PY ...]
-//       for each: moves to (X, Y), presses the left button and prints the
-//       nanoseconds until the pixel (PX, PY) changed, or "timeout"; then
-//       releases.
+//   xprobe clicks REST_US LEAD_X LEAD_Y X Y PX PY [X Y PX PY ...]
+//       first moves to (LEAD_X, LEAD_Y), a point from where the pointer
+//       covers none of the pixels, and lets the damage settle; then for
+//       each: moves to (X, Y), waits REST_US, presses the left button and
+//       prints the nanoseconds until the pixel (PX, PY) changed, or
+//       "timeout"; then releases. The pixel is read before the move, so a
+//       pointer drawn on the way does not count; a rest of 150 ms or more
+//       also lets the damage of the move pass before the press.
+//   xprobe watch QUIET_MS MAX_MS
+//       prints "ready", then records the root's damage from the first one
+//       until none came for QUIET_MS (or MAX_MS after "ready"); prints
+//       "damage FIRST LAST COUNT", the times of the first and the last, or
+//       "damage none 0 0".
+//   xprobe press-settle X Y QUIET_MS MAX_MS
+//       moves to (X, Y), lets the damage settle, presses the left button and
+//       records the damage until none came for QUIET_MS; prints "settle
+//       FIRST LAST COUNT", the first and last damage in nanoseconds after the
+//       press (-1 without one); then releases and lets it settle again.
 //   xprobe motion X0 Y0 X1 Y1 PERIOD_US SECONDS
 //       moves the pointer back and forth between the two points, one event
 //       every PERIOD_US.
@@ -21,6 +35,9 @@
 //       event every PERIOD_US, and releases.
 //   xprobe pixels X Y [X Y ...]
 //       prints the colour of each pixel as RRGGBB.
+//
+// With XPROBE_TRACE set, watch and press-settle print each damage they
+// record on stderr: its time and rectangle.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -72,6 +89,11 @@ void start_damage() {
     }
     XDamageCreate(display, root, XDamageReportRawRectangles);
     XSync(display, False);
+    // A new damage object reports the whole root at once: that is no drawing.
+    while (XPending(display) > 0) {
+        XEvent e;
+        XNextEvent(display, &e);
+    }
 }
 
 // Waits up to timeout_ns for the next damage; false on timeout.
@@ -191,16 +213,90 @@ void button(bool down) {
     XFlush(display);
 }
 
+// Damage until none came for quiet_ns (or until the deadline); the receipt
+// times of the first and the last, and how many came.
+struct burst {
+    std::int64_t first = -1, last = -1;
+    long count = 0;
+};
+
+void trace(std::int64_t at, const XDamageNotifyEvent& e) {
+    static const bool on = std::getenv("XPROBE_TRACE") != nullptr;
+    if (on)
+        std::fprintf(stderr, "%lld %d %d %d %d\n", static_cast<long long>(at), e.area.x, e.area.y, e.area.width,
+                     e.area.height);
+}
+
+burst settle(std::int64_t quiet_ns, std::int64_t deadline) {
+    burst b;
+    XDamageNotifyEvent e;
+    for (;;) {
+        const std::int64_t until = std::min(deadline, (b.count ? b.last : now_ns()) + quiet_ns);
+        if (!next_damage(until, e)) break;
+        b.last = now_ns();
+        trace(b.last, e);
+        if (b.count++ == 0) b.first = b.last;
+    }
+    return b;
+}
+
+int watch(int quiet_ms, int max_ms) {
+    start_damage();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const std::int64_t start = now_ns();
+    burst b;
+    XDamageNotifyEvent e;
+    if (next_damage(start + static_cast<std::int64_t>(max_ms) * 1000000, e)) {
+        const std::int64_t first = now_ns();
+        trace(first, e);
+        b = settle(static_cast<std::int64_t>(quiet_ms) * 1000000, start + static_cast<std::int64_t>(max_ms) * 1000000);
+        b.first = first;
+        b.count += 1;
+        if (b.last < 0) b.last = first;
+    }
+    if (b.count == 0)
+        std::printf("damage none 0 0\n");
+    else
+        std::printf("damage %lld %lld %ld\n", static_cast<long long>(b.first), static_cast<long long>(b.last),
+                    b.count);
+    return 0;
+}
+
+int press_settle(int x, int y, int quiet_ms, int max_ms) {
+    start_damage();
+    const std::int64_t quiet = static_cast<std::int64_t>(quiet_ms) * 1000000;
+    move_to(x, y);
+    settle(std::max<std::int64_t>(quiet, 150000000), now_ns() + 5000000000LL);
+    button(true);
+    const std::int64_t pressed = now_ns();
+    const burst b = settle(quiet, pressed + static_cast<std::int64_t>(max_ms) * 1000000);
+    std::printf("settle %lld %lld %ld\n", static_cast<long long>(b.count ? b.first - pressed : -1),
+                static_cast<long long>(b.count ? b.last - pressed : -1), b.count);
+    std::fflush(stdout);
+    button(false);
+    settle(quiet, now_ns() + 5000000000LL);
+    return 0;
+}
+
 int clicks(int argc, char** argv) {
     start_damage();
-    for (int i = 0; i + 3 < argc; i += 4) {
+    if (argc < 3) return 2;
+    const std::int64_t rest = static_cast<std::int64_t>(std::atol(argv[0])) * 1000;
+    move_to(std::atoi(argv[1]), std::atoi(argv[2]));
+    drain_damage(150000000);
+    for (int i = 3; i + 3 < argc; i += 4) {
         const int x = std::atoi(argv[i]);
         const int y = std::atoi(argv[i + 1]);
         const int px = std::atoi(argv[i + 2]);
         const int py = std::atoi(argv[i + 3]);
-        move_to(x, y);
-        drain_damage(150000000);
         const std::uint32_t before = pixel(px, py);
+        move_to(x, y);
+        const std::int64_t moved = now_ns();
+        if (rest >= 150000000)
+            drain_damage(rest);
+        else
+            sleep_ns(moved + rest);
         button(true);
         const std::int64_t pressed = now_ns();
         XDamageNotifyEvent e;
@@ -257,7 +353,7 @@ int drag(int x, int y, int pitch, int count, int period_us) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: xprobe first-frame|clicks|motion|drag|pixels ...\n", stderr);
+        std::fputs("usage: xprobe first-frame|clicks|watch|press-settle|motion|drag|pixels ...\n", stderr);
         return 2;
     }
     display = XOpenDisplay(nullptr);
@@ -272,6 +368,10 @@ int main(int argc, char** argv) {
         status = first_frame(std::atof(argv[2]), argc == 4 ? argv[3] : nullptr);
     } else if (command == "clicks") {
         status = clicks(argc - 2, argv + 2);
+    } else if (command == "watch" && argc == 4) {
+        status = watch(std::atoi(argv[2]), std::atoi(argv[3]));
+    } else if (command == "press-settle" && argc == 6) {
+        status = press_settle(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     } else if (command == "motion" && argc == 8) {
         status = motion(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                         std::atoi(argv[6]), std::atof(argv[7]));
