@@ -518,8 +518,8 @@ def case_save_links(editor):
     """A save writes through links as opening ptr_shp.c would: a dangling
     symbolic link gets the file it names and stays a link; a file with a
     second hard link keeps sharing the new text; no set-user-ID bit survives;
-    a temporary file left by a killed save (here a link) is removed by the
-    next save, never followed."""
+    a file of the temporary name that older versions used (here a link) is
+    neither followed nor removed."""
     wd = editor.workdir
     path, temporary, victim = (os.path.join(wd, n) for n in ("ptr_shp.c", ".ptr_shp.c.tmp", "victim.c"))
     old = b"kept byte for byte\r\n"
@@ -549,11 +549,13 @@ def case_save_links(editor):
         f.write(old)
     os.symlink("victim.c", temporary)
     editor.paint([(3, 1)])
-    editor.save_and_compare("save with a stale temporary link beside the file")
+    editor.save_and_compare("save with a link of an older version's temporary name beside the file")
     with open(victim, "rb") as f:
-        check(f.read() == old, "the stale temporary link was followed: victim.c changed")
-    check(sorted(os.listdir(wd)) == ["ptr_shp.c", "target.c", "victim.c"],
-          f"after a save over a stale temporary file the directory holds {sorted(os.listdir(wd))}")
+        check(f.read() == old, "the link of the temporary name was followed: victim.c changed")
+    check(os.path.islink(temporary) and os.readlink(temporary) == "victim.c",
+          "the link of the temporary name, which the save did not make, was changed or removed")
+    check(sorted(os.listdir(wd)) == [".ptr_shp.c.tmp", "ptr_shp.c", "target.c", "victim.c"],
+          f"after a save beside a link of the temporary name the directory holds {sorted(os.listdir(wd))}")
     editor.end_with_esc("after the saves through links")
 
 
