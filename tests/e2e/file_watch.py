@@ -26,8 +26,11 @@ _libc = ctypes.CDLL(None, use_errno=True)
 
 
 class SaveCounter:
-    def __init__(self, directory, name="ptr_shp.c"):
+    def __init__(self, directory, name="ptr_shp.c", closes=True):
+        """With `closes` false only renames and links onto the name count: for
+        saves of several programs at once, whose closes interleave."""
         self.name = name.encode()
+        self.closes = closes
         self.count = 0
         self._renamed = False  # the last event on the name was a rename or link onto it
         self.fd = _libc.inotify_init1(IN_NONBLOCK | IN_CLOEXEC)
@@ -54,7 +57,7 @@ class SaveCounter:
                 if mask & (IN_MOVED_TO | IN_CREATE):
                     self.count += 1
                     self._renamed = True
-                elif mask & IN_CLOSE_WRITE:
+                elif mask & IN_CLOSE_WRITE and self.closes:
                     if not self._renamed:
                         self.count += 1
                     self._renamed = False
