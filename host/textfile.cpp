@@ -229,8 +229,11 @@ bool name_pending(const std::string& target, pending_file& pending, bool create)
 // directory cannot take a file.
 bool create_pending(const std::string& target, pending_file& pending) {
     const std::string directory = directory_of(target);
-    pending.descriptor =
-        ::open(directory.empty() ? "." : directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC | O_NOCTTY, 0600);
+    // An unnamed file can be given a name through /proc, or by a privileged
+    // process without it; otherwise it could never be put in place.
+    if (::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0)
+        pending.descriptor =
+            ::open(directory.empty() ? "." : directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC | O_NOCTTY, 0600);
     if (pending.descriptor < 0) return name_pending(target, pending, true);
     ::flock(pending.descriptor, LOCK_EX);
     return true;
