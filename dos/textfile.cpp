@@ -337,11 +337,11 @@ text_file* text_file_create(const char* name) {
         heap_free(file);
         return nullptr;
     }
-    read_free_space(*file, name);
     if (!write_note(*file)) {
         heap_free(file);
         return nullptr;
     }
+    read_free_space(*file, name);
     if (!create_new(file->temporary, had_target ? attributes & KEPT_ATTRIBUTES : 0, file->handle)) {
         remove_file(file->writing);
         heap_free(file);
