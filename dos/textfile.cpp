@@ -1,17 +1,24 @@
 // Text files through DOS, in text mode: each line feed goes out as CR LF.
 //
 // DOS cannot rename over a file, so a file is replaced in steps that never
-// leave fewer than one complete copy of it:
-//   1. the new text is written under the temporary name (NAME.$$N);
-//   2. the old file is renamed to the backup name (NAME.$$O);
-//   3. the temporary file is renamed to the file's own name;
-//   4. the backup is deleted.
-// Step 2 happens only once the temporary file is complete and closed, so
-// what an interrupted replacement left tells how far it got, and the next
-// replacement first finishes or undoes it: with the file there, a backup is
-// stale and a temporary file may be partial, both deleted; with the file
-// missing but the backup there, the temporary file is complete and takes the
-// file's place; with only a backup left, the backup goes back.
+// leave fewer than one complete copy of it, with a note beside it that says
+// how far a replacement got:
+//   1. the note NAME.$$W ("writing") is made, holding NOTE_TEXT;
+//   2. the new text is written to NAME.$$N and read back;
+//   3. the note is renamed to NAME.$$R ("ready"): NAME.$$N is complete;
+//   4. the old file is deleted and NAME.$$N renamed to the file's own name;
+//   5. the note is deleted.
+// A file is only ever made where no file or directory of that name stands
+// (DOS's create-new call, after a look for the name), so a $$N is this
+// program's own only while its note stands, and the next replacement finishes
+// or undoes what an interrupted one left by the note alone: under a "ready"
+// note the new file is the newest complete text and takes the file's place;
+// under a "writing" note it may be partial and goes. Files of these names
+// without the note, a user's, are never touched (the save is then refused).
+//
+// The new file is made with the old one's hidden, system and archive
+// attributes, since some FAT layers (DOSBox's) keep attributes given at
+// creation but ignore a later change.
 #include "machine/textfile.h"
 
 #include <cstdarg>
@@ -24,8 +31,15 @@
 namespace {
 
 constexpr std::uint16_t ATTRIBUTE_READ_ONLY = 0x01;
-constexpr std::uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint16_t ATTRIBUTE_HIDDEN = 0x02;
+constexpr std::uint16_t ATTRIBUTE_SYSTEM = 0x04;
 constexpr std::uint16_t ATTRIBUTE_VOLUME = 0x08;
+constexpr std::uint16_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint16_t ATTRIBUTE_ARCHIVE = 0x20;
+constexpr std::uint16_t KEPT_ATTRIBUTES = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_ARCHIVE;
+// What a note of an unfinished replacement holds, and nothing else.
+constexpr char NOTE_TEXT[] = "Pointsmith: a save of this file is in progress.\r\n";
+constexpr unsigned NOTE_BYTES = sizeof NOTE_TEXT - 1;
 constexpr unsigned NAME_BYTES = 80;
 constexpr unsigned BUFFER_BYTES = 128;
 
@@ -46,7 +60,8 @@ struct text_file {
     char buffer[BUFFER_BYTES] = {};
     dos_name target;
     dos_name temporary;
-    dos_name backup;
+    dos_name writing;  // the note while the new text is written
+    dos_name ready;    // the note once it is complete
 };
 
 namespace {
@@ -64,14 +79,6 @@ bool attributes_of(const dos_name& name, std::uint16_t& attributes) {
 bool exists(const dos_name& name) {
     std::uint16_t attributes = 0;
     return attributes_of(name, attributes);
-}
-
-void set_attributes(const dos_name& name, std::uint16_t attributes) {
-    int_regs r;
-    r.ax = 0x4301;
-    r.cx = attributes;
-    r.dx = offset_of(name.text);
-    int21(r);
 }
 
 bool remove_file(const dos_name& name) {
@@ -116,17 +123,70 @@ bool sibling_name(const char* name, const char* extension, dos_name& out) {
     return true;
 }
 
+// Makes `name`, which must not exist as a file or a directory, and opens it
+// for writing with `attributes`; false when it cannot be made or the name
+// is taken.
+bool create_new(const dos_name& name, std::uint16_t attributes, std::uint16_t& handle) {
+    if (exists(name)) return false;
+    int_regs r;
+    r.ax = 0x5B00;
+    r.cx = attributes;
+    r.dx = offset_of(name.text);
+    int21(r);
+    handle = r.ax;
+    return !r.carry;
+}
+
+// Whether `name` is a note of this program's: a file holding NOTE_TEXT.
+bool is_note(text_file& file, const dos_name& name) {
+    int_regs r;
+    r.ax = 0x3D00;
+    r.dx = offset_of(name.text);
+    int21(r);
+    if (r.carry) return false;
+    const std::uint16_t handle = r.ax;
+    r = int_regs{};
+    r.ax = 0x3F00;
+    r.bx = handle;
+    r.cx = BUFFER_BYTES;
+    r.dx = offset_of(file.buffer);
+    int21(r);
+    bool same = !r.carry && r.ax == NOTE_BYTES;
+    for (unsigned i = 0; same && i < NOTE_BYTES; ++i) same = file.buffer[i] == NOTE_TEXT[i];
+    close_handle(handle);
+    return same;
+}
+
+// Makes the "writing" note; false, with nothing left, when it cannot.
+bool write_note(const text_file& file) {
+    std::uint16_t handle = 0;
+    if (!create_new(file.writing, 0, handle)) return false;
+    int_regs r;
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = NOTE_BYTES;
+    r.dx = offset_of(NOTE_TEXT);
+    int21(r);
+    const bool written = !r.carry && r.ax == NOTE_BYTES;
+    if (close_handle(handle) && written) return true;
+    remove_file(file.writing);
+    return false;
+}
+
+// Finishes or undoes what an interrupted replacement of this program's left,
+// by its note; touches nothing without one.
 void finish_interrupted_replacement(text_file& file) {
-    if (exists(file.target)) {
-        remove_file(file.backup);
+    if (is_note(file, file.ready)) {
+        // The new file is complete and newer than the file: it takes the
+        // file's place, and the note stays until it has.
+        if (exists(file.temporary)) {
+            if (exists(file.target) && !remove_file(file.target)) return;
+            if (!rename_file(file.temporary, file.target)) return;
+        }
+        remove_file(file.ready);
+    } else if (is_note(file, file.writing)) {
         remove_file(file.temporary);
-    } else if (exists(file.backup)) {
-        if (!exists(file.temporary) || !rename_file(file.temporary, file.target))
-            rename_file(file.backup, file.target);
-        else
-            remove_file(file.backup);
-    } else {
-        remove_file(file.temporary);
+        remove_file(file.writing);
     }
 }
 
@@ -258,7 +318,8 @@ text_file* text_file_create(const char* name) {
     void* block = heap_alloc(sizeof(text_file));
     if (block == nullptr) return nullptr;
     text_file* file = new (block) text_file{};
-    if (!sibling_name(name, "$$N", file->temporary) || !sibling_name(name, "$$O", file->backup)) {
+    if (!sibling_name(name, "$$N", file->temporary) || !sibling_name(name, "$$W", file->writing) ||
+        !sibling_name(name, "$$R", file->ready)) {
         heap_free(file);
         return nullptr;
     }
@@ -268,22 +329,24 @@ text_file* text_file_create(const char* name) {
 
     finish_interrupted_replacement(*file);
     std::uint16_t attributes = 0;
-    if (attributes_of(file->target, attributes) &&
-        (attributes & (ATTRIBUTE_READ_ONLY | ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) != 0) {
+    const bool had_target = attributes_of(file->target, attributes);
+    // A read-only file, a directory, a volume label or anything left under
+    // the names of a replacement that is not this program's is not written.
+    if ((had_target && (attributes & (ATTRIBUTE_READ_ONLY | ATTRIBUTE_DIRECTORY | ATTRIBUTE_VOLUME)) != 0) ||
+        exists(file->temporary) || exists(file->ready)) {
+        heap_free(file);
+        return nullptr;
+    }
+    if (!write_note(*file)) {
         heap_free(file);
         return nullptr;
     }
     read_free_space(*file, name);
-    int_regs r;
-    r.ax = 0x3C00;
-    r.cx = 0;
-    r.dx = offset_of(file->temporary.text);
-    int21(r);
-    if (r.carry) {
+    if (!create_new(file->temporary, had_target ? attributes & KEPT_ATTRIBUTES : 0, file->handle)) {
+        remove_file(file->writing);
         heap_free(file);
         return nullptr;
     }
-    file->handle = r.ax;
     return file;
 }
 
@@ -360,21 +423,21 @@ int text_file_printf(text_file* file, const char* format, ...) {
 int text_file_commit(text_file* file) {
     if (file == nullptr) return -1;
     flush(*file);
-    bool ok = close_handle(file->handle) && !file->failed && read_back_matches(*file);
-    if (ok) {
-        std::uint16_t attributes = 0;
-        const bool had_target = attributes_of(file->target, attributes);
-        if (had_target && !rename_file(file->target, file->backup)) {
-            ok = false;
-        } else if (!rename_file(file->temporary, file->target)) {
-            if (had_target) rename_file(file->backup, file->target);
-            ok = false;
-        } else if (had_target) {
-            set_attributes(file->target, attributes);
-            remove_file(file->backup);
-        }
+    bool ok = close_handle(file->handle) && !file->failed && read_back_matches(*file) &&
+              rename_file(file->writing, file->ready);
+    if (!ok) {
+        remove_file(file->temporary);
+        remove_file(file->writing);
+    } else if (exists(file->target) && !remove_file(file->target)) {
+        // The old file stays: undone.
+        remove_file(file->temporary);
+        remove_file(file->ready);
+        ok = false;
+    } else {
+        // Should the rename fail, the note keeps the complete new file for
+        // the next replacement to put in place.
+        ok = rename_file(file->temporary, file->target) && remove_file(file->ready);
     }
-    if (!ok) remove_file(file->temporary);
     heap_free(file);
     return ok ? 0 : -1;
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the ordinary build (with the window
-# tests under Xvfb), the ASan+UBSan build (window tests included), and the
-# libFuzzer targets of a clang build, each for a few seconds.
+# Sets up, builds and runs every test: the ordinary build (Release, with the
+# window tests under Xvfb), the ASan+UBSan build (RelWithDebInfo, window
+# tests included), and the libFuzzer targets of a clang build, each for a few
+# seconds. Warnings are errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOINTSMITH_SANITIZE=ON >/dev/null

@@ -295,18 +295,31 @@ def case_end(args):
             dos.close()
 
 
+# What a save writes beside PTR_SHP.C while it replaces it: the note that
+# says how far it got ($$W while the new text is written, $$R once it is
+# complete) and the new text ($$N).
+NOTE = b"Pointsmith: a save of this file is in progress.\r\n"
+OLD = b"old export\r\n"
+
+
+def earlier_export():
+    """A complete export of another picture: what an interrupted save had written."""
+    picture = Picture()
+    picture.toggle(15, 0)
+    return picture.export()
+
+
 def case_save_safety(args):
-    """A save finishes or undoes what an interrupted save left and leaves one
-    complete PTR_SHP.C and nothing else; on a read-only drive the save keeps
-    the old file and the editor goes on."""
-    old = b"old export\r\n"
+    """On a folder drive, a save finishes or undoes what an interrupted save
+    left, by its note, and leaves one complete PTR_SHP.C and nothing else; on
+    a read-only drive the save keeps the old file and the editor goes on."""
+    newer = earlier_export()
     leftovers = {
-        "the file missing, its backup and the complete new file there":
-            {"PTR_SHP.$$O": old, "PTR_SHP.$$N": b"unsigned int mouse_mask[]{\r\n"},
-        "the file there with a stale backup and a partial new file":
-            {EXPORT: old, "PTR_SHP.$$O": old, "PTR_SHP.$$N": b"unsigned"},
-        "only a backup left": {"PTR_SHP.$$O": old},
-        "only a partial new file left (a first save cut short)": {"PTR_SHP.$$N": b"unsig"},
+        "a ready note, the complete new file and the old file":
+            {"PTR_SHP.$$R": NOTE, "PTR_SHP.$$N": newer, EXPORT: OLD},
+        "a ready note and the complete new file, the old file deleted": {"PTR_SHP.$$R": NOTE, "PTR_SHP.$$N": newer},
+        "a writing note and a partial new file": {"PTR_SHP.$$W": NOTE, "PTR_SHP.$$N": b"unsig", EXPORT: OLD},
+        "a writing note alone (a first save cut short)": {"PTR_SHP.$$W": NOTE},
     }
     with XServer(1280, 1024) as dx:
         for label, files in leftovers.items():
@@ -330,7 +343,7 @@ def case_save_safety(args):
         cd = tempfile.mkdtemp(prefix="pointsmith_cd_")
         try:
             with open(os.path.join(cd, EXPORT), "wb") as f:
-                f.write(old)
+                f.write(OLD)
             dos = DosEditor(dx, args.com, [], 0, command="d:\nC:\\POINTSMV.COM\nc:",
                             extra_mounts=[("d", cd, "-t cdrom")])
             try:
@@ -340,7 +353,7 @@ def case_save_safety(args):
                 dos.paint([(5, 5)])
                 dos.expect_grid("read-only drive: painting after the refused save")
                 with open(os.path.join(cd, EXPORT), "rb") as f:
-                    check(f.read() == old, "read-only drive: the old PTR_SHP.C was changed")
+                    check(f.read() == OLD, "read-only drive: the old PTR_SHP.C was changed")
                 check(sorted(os.listdir(cd)) == [EXPORT], f"read-only drive: holds {sorted(os.listdir(cd))}")
                 dos.key("Escape")
                 status = dos.program.wait_exit(10)
@@ -351,13 +364,18 @@ def case_save_safety(args):
             shutil.rmtree(cd, ignore_errors=True)
 
 
-def floppy(path, files, read_only=(), fill=False):
-    """A 1.44 MB FAT floppy image holding `files`; `fill` takes every free
-    cluster with a filler file, so that the disk has no room left."""
+def floppy(path, files, read_only=(), fill=False, attributes=None):
+    """A 1.44 MB FAT floppy image holding `files` (a value of None makes a
+    directory); `attributes` gives mattrib's flags ("+h +s") by name; `fill`
+    takes every free cluster with a filler file, so that the disk has no room
+    left."""
     def mtools(*argv, data=None):
         return subprocess.run(list(argv), input=data, capture_output=True, check=True, timeout=30).stdout
     mtools("mformat", "-C", "-i", path, "-f", "1440", "::")
     for name, data in files.items():
+        if data is None:
+            mtools("mmd", "-i", path, "::" + name)
+            continue
         source = path + ".file"
         with open(source, "wb") as f:
             f.write(data)
@@ -365,6 +383,8 @@ def floppy(path, files, read_only=(), fill=False):
         os.remove(source)
     for name in read_only:
         mtools("mattrib", "-i", path, "+r", "::" + name)
+    for name, flags in (attributes or {}).items():
+        mtools("mattrib", "-i", path, *flags.split(), "::" + name)
     if fill:
         listing = mtools("mdir", "-i", path, "::").decode()
         free = int("".join(listing.strip().splitlines()[-1].split("bytes free")[0].split()))
@@ -375,46 +395,90 @@ def floppy(path, files, read_only=(), fill=False):
 
 
 def floppy_files(path):
-    """{name: bytes} of every file on the image."""
-    names = subprocess.run(["mdir", "-b", "-i", path, "::"], capture_output=True, text=True, check=True,
-                           timeout=30).stdout.split()
+    """{name: bytes} of every entry of the image's root, hidden ones too
+    (None for a directory), and [name, ...] of entries whose names repeat."""
+    listed = subprocess.run(["mdir", "-a", "-b", "-i", path, "::"], capture_output=True, text=True, check=True,
+                            timeout=30).stdout.split()
+    names = [n.rstrip("/").split("/")[-1] for n in listed]
     found = {}
-    for name in names:
-        name = name.split("/")[-1]
-        found[name] = subprocess.run(["mtype", "-i", path, "::" + name], capture_output=True, check=True,
-                                     timeout=30).stdout
-    return found
+    for entry, name in zip(listed, names):
+        typed = subprocess.run(["mtype", "-i", path, "::" + name], capture_output=True, timeout=30)
+        found[name] = None if entry.endswith("/") or typed.returncode != 0 else typed.stdout
+    return found, sorted({n for n in names if names.count(n) > 1})
 
 
-def case_save_refused(args):
-    """On a full floppy, and with a read-only PTR_SHP.C, a save keeps the old
-    file as it was and leaves nothing else behind; the editor goes on and
+def floppy_attributes(path, name):
+    """mattrib's letters for `name` on the image (e.g. "SH", "A")."""
+    line = subprocess.run(["mattrib", "-i", path, "::" + name], capture_output=True, text=True, check=True,
+                          timeout=30).stdout
+    return "".join(sorted(line.split("::")[0].replace(" ", "")))
+
+
+def case_save_floppy(args):
+    """Saves on a FAT floppy image: a full disk and a read-only PTR_SHP.C keep
+    the old file; what an interrupted save left is finished or undone by its
+    note, before a save that then fails on the full disk could overwrite
+    anything, so that PTR_SHP.C holds the newest complete export; a user's
+    files and directories of the save's names are never touched (the save is
+    refused, and no entry is made beside a directory); a hidden and system
+    PTR_SHP.C keeps those attributes. The editor goes on after each save and
     Esc ends it with errorlevel 0."""
-    old = b"old export\r\n"
-    cases = [("a full disk", dict(fill=True)), ("a read-only PTR_SHP.C", dict(read_only=[EXPORT]))]
+    newer = earlier_export()
+    saved = object()  # stands for the export of the picture painted here
+    cases = [  # label, files, floppy options, files wanted afterwards, attributes wanted
+        ("a full disk", {EXPORT: OLD}, dict(fill=True), {EXPORT: OLD}, {}),
+        ("a read-only PTR_SHP.C", {EXPORT: OLD}, dict(read_only=[EXPORT]), {EXPORT: OLD}, {EXPORT: "AR"}),
+        ("a full disk, a ready note, the complete new file and the old file",
+         {"PTR_SHP.$$R": NOTE, "PTR_SHP.$$N": newer, EXPORT: OLD}, dict(fill=True), {EXPORT: newer}, {}),
+        ("a full disk, a ready note and the complete new file, the old file deleted",
+         {"PTR_SHP.$$R": NOTE, "PTR_SHP.$$N": newer}, dict(fill=True), {EXPORT: newer}, {}),
+        ("a full disk, a ready note, the new file already in place",
+         {"PTR_SHP.$$R": NOTE, EXPORT: newer}, dict(fill=True), {EXPORT: newer}, {}),
+        ("a full disk, a writing note, a partial new file and the old file",
+         {"PTR_SHP.$$W": NOTE, "PTR_SHP.$$N": b"unsigned int mou", EXPORT: OLD}, dict(fill=True), {EXPORT: OLD}, {}),
+        ("a user's files PTR_SHP.$$N, $$W and $$R",
+         {"PTR_SHP.$$N": b"mine\r\n", "PTR_SHP.$$W": b"mine too\r\n", "PTR_SHP.$$R": NOTE[:-2], EXPORT: OLD}, {},
+         {"PTR_SHP.$$N": b"mine\r\n", "PTR_SHP.$$W": b"mine too\r\n", "PTR_SHP.$$R": NOTE[:-2], EXPORT: OLD}, {}),
+        ("a user's directory PTR_SHP.$$N", {"PTR_SHP.$$N": None, EXPORT: OLD}, {},
+         {"PTR_SHP.$$N": None, EXPORT: OLD}, {}),
+        ("a user's read-only hidden PTR_SHP.$$O alone (the backup name of older versions)",
+         {"PTR_SHP.$$O": b"mine\r\n"}, dict(attributes={"PTR_SHP.$$O": "+r +h"}),
+         {"PTR_SHP.$$O": b"mine\r\n", EXPORT: saved}, {"PTR_SHP.$$O": "AHR"}),
+        ("a hidden and system PTR_SHP.C", {EXPORT: OLD}, dict(attributes={EXPORT: "+h +s"}), {EXPORT: saved},
+         {EXPORT: "AHS"}),
+    ]
     with XServer(1280, 1024) as dx:
-        for label, options in cases:
+        for label, files, options, wanted, wanted_attributes in cases:
             work = tempfile.mkdtemp(prefix="pointsmith_floppy_")
             image = os.path.join(work, "floppy.img")
             try:
-                floppy(image, {EXPORT: old}, **options)
-                before = floppy_files(image)
+                floppy(image, files, **options)
                 dos = DosEditor(dx, args.com, [], 0, command="imgmount a \"%s\" -t floppy\na:\nC:\\POINTSMV.COM\nc:"
                                 % image)
                 try:
                     dos.paint([(4, 4)])
                     dos.expect_grid(f"{label}: painted")
+                    export = dos.picture.export()
                     dos.button("save")
                     dos.paint([(5, 5)])
-                    dos.expect_grid(f"{label}: painting after the refused save")
+                    dos.expect_grid(f"{label}: painting after the save")
                     dos.key("Escape")
                     status = dos.program.wait_exit(10)
-                    check(status == 0, f"{label}: Esc after a refused save gave errorlevel {status}")
+                    check(status == 0, f"{label}: Esc after the save gave errorlevel {status}")
                 finally:
                     dos.close()
-                after = floppy_files(image)
-                check(after == before, f"{label}: the floppy held {sorted(before)} with PTR_SHP.C {before.get(EXPORT)!r} "
-                      f"before the save, and {sorted(after)} with {after.get(EXPORT)!r} after it")
+                after, repeated = floppy_files(image)
+                after.pop("FILL.BIN", None)
+                want = {name: export if data is saved else data for name, data in wanted.items()}
+
+                def shown(found):
+                    return {n: ("a directory" if d is None else "the save" if d == export else
+                                "the earlier export" if d == newer else d) for n, d in sorted(found.items())}
+                check(after == want, f"{label}: the floppy holds {shown(after)}, expected {shown(want)}")
+                check(not repeated, f"{label}: the floppy has entries of the same name: {repeated}")
+                for name, letters in wanted_attributes.items():
+                    got = floppy_attributes(image, name) if name in after else None
+                    check(got == letters, f"{label}: {name} has attributes {got!r}, expected {letters!r}")
             finally:
                 shutil.rmtree(work, ignore_errors=True)
 
@@ -523,7 +587,7 @@ def case_routines(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "save_refused", "no_driver", "stderr_exit",
+    parser.add_argument("case", choices=["screen", "export", "end", "save_safety", "save_floppy", "no_driver", "stderr_exit",
                                          "routines"])
     parser.add_argument("--dosbox", default="dosbox")
     parser.add_argument("--com", required=True)

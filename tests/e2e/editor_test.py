@@ -174,13 +174,16 @@ def wait_for_file(path, want, seconds):
 class Editor:
     """A deliverable running in a fresh working directory, driven as a user would."""
 
-    def __init__(self, server, program, title, args, scheme, wrapper=(), prepare=None):
+    def __init__(self, server, program, title, args, scheme, wrapper=(), prepare=None, workdir=None, beside=None):
         self.server = server
         self.scheme = scheme
-        self.workdir = tempfile.mkdtemp(prefix="pointsmith_e2e_")
+        self.own_workdir = workdir is None
+        self.workdir = workdir or tempfile.mkdtemp(prefix="pointsmith_e2e_")
         if prepare:
             prepare(self.workdir)
-        self.program = Program(server, [*wrapper, program, *args], title, cwd=self.workdir)
+        self.program_path = program
+        self.program = Program(server, [*wrapper, program, *args], title, cwd=self.workdir,
+                               exclude=[beside.program.window] if beside else ())
         self.picture = Picture()
         gx, gy, gw, gh = self.program.geometry()
         self.origin = (gx, gy)
@@ -189,7 +192,8 @@ class Editor:
 
     def close(self):
         self.program.close()
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        if self.own_workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
 
     # Reading the window.
 
@@ -240,6 +244,11 @@ class Editor:
                      "\n".join(f"{w}  {g}{'  <--' if w != g else ''}" for w, g in zip(want, got)))
 
     # Acting.
+
+    def move_window(self, left, top):
+        self.server.xdotool("windowmove", "--sync", self.program.window, left, top)
+        self.origin = self.program.geometry()[:2]
+        check(self.origin == (left, top), f"the window went to {self.origin}, not to ({left}, {top})")
 
     def window_point(self, x, y):
         """The X screen point inside the window pixel block of screen pixel (x, y)."""
@@ -518,8 +527,8 @@ def case_save_links(editor):
     """A save writes through links as opening ptr_shp.c would: a dangling
     symbolic link gets the file it names and stays a link; a file with a
     second hard link keeps sharing the new text; no set-user-ID bit survives;
-    a temporary file left by a killed save (here a link) is removed by the
-    next save, never followed."""
+    a file of the temporary name that older versions used (here a link) is
+    neither followed nor removed."""
     wd = editor.workdir
     path, temporary, victim = (os.path.join(wd, n) for n in ("ptr_shp.c", ".ptr_shp.c.tmp", "victim.c"))
     old = b"kept byte for byte\r\n"
@@ -549,11 +558,13 @@ def case_save_links(editor):
         f.write(old)
     os.symlink("victim.c", temporary)
     editor.paint([(3, 1)])
-    editor.save_and_compare("save with a stale temporary link beside the file")
+    editor.save_and_compare("save with a link of an older version's temporary name beside the file")
     with open(victim, "rb") as f:
-        check(f.read() == old, "the stale temporary link was followed: victim.c changed")
-    check(sorted(os.listdir(wd)) == ["ptr_shp.c", "target.c", "victim.c"],
-          f"after a save over a stale temporary file the directory holds {sorted(os.listdir(wd))}")
+        check(f.read() == old, "the link of the temporary name was followed: victim.c changed")
+    check(os.path.islink(temporary) and os.readlink(temporary) == "victim.c",
+          "the link of the temporary name, which the save did not make, was changed or removed")
+    check(sorted(os.listdir(wd)) == [".ptr_shp.c.tmp", "ptr_shp.c", "target.c", "victim.c"],
+          f"after a save beside a link of the temporary name the directory holds {sorted(os.listdir(wd))}")
     editor.end_with_esc("after the saves through links")
 
 
@@ -711,6 +722,67 @@ def case_release_outside(editor):
     editor.end_with_esc("after the releases outside")
 
 
+def case_two_editors(editor):
+    """Two editors with different pictures in one directory, their "保存"
+    clicked 0 to 3 ms apart, 40 rounds each: no click's save is lost (at
+    least two saves a round, counted with inotify), ptr_shp.c is one of the
+    two complete exports after every round, nothing is left beside it, and a
+    user's own .ptr_shp.c.tmp stays."""
+    wd = editor.workdir
+    path, users_file = os.path.join(wd, "ptr_shp.c"), os.path.join(wd, ".ptr_shp.c.tmp")
+    users_text = b"my own notes, not a save\n"
+    with open(users_file, "wb") as f:
+        f.write(users_text)
+    other = Editor(editor.server, editor.program_path, editor.program.title, [], 0, workdir=wd, beside=editor)
+    try:
+        other.wait_ready(editor.screen_size[1])
+        editor.move_window(0, 0)
+        other.move_window(1280, 0)
+        editor.paint([(0, 0), (1, 1)])
+        other.paint([(15, 15)])
+        editor.expect_grid("the first editor's picture")
+        other.expect_grid("the second editor's picture")
+        exports = {editor.picture.export(): "the first editor's", other.picture.export(): "the second editor's"}
+        saves = SaveCounter(wd, closes=False)
+        try:
+            first, second = editor.window_point(*button_middle("save")), other.window_point(*button_middle("save"))
+            rounds = lost = extra = 0
+            for delay_ms in (0, 1, 2, 3):
+                for round_number in range(40):
+                    before = saves.count
+                    pause = ["sleep", f"{delay_ms / 1000:.3f}"] if delay_ms else []
+                    a, b = (first, second) if round_number % 2 == 0 else (second, first)
+                    editor.server.xdotool("mousemove", *a, "click", 1, *pause, "mousemove", *b, "click", 1)
+                    deadline = time.monotonic() + 5.0
+                    while saves.poll(0.2) - before < 2 and time.monotonic() < deadline:
+                        pass
+                    got = saves.poll(0.05) - before
+                    rounds += 1
+                    # A third save in a round (about one round in 160 on a
+                    # loaded machine, with the old save as with this one) is
+                    # a click seen twice, not a save lost: counted and shown.
+                    extra += max(0, got - 2)
+                    with open(path, "rb") as f:
+                        now = f.read()
+                    if not check(got >= 2 and now in exports,
+                                 f"two clicks {delay_ms} ms apart, round {round_number + 1}: {got} saves, "
+                                 f"ptr_shp.c holds {exports.get(now, f'{len(now)} bytes of neither')} export"):
+                        lost += 1
+                        if lost >= 3:
+                            break
+            print(f"{rounds} rounds of two clicks 0-3 ms apart, {saves.count} saves, {extra} more than clicks")
+        finally:
+            saves.close()
+        kept = open(users_file, "rb").read() if os.path.isfile(users_file) else None
+        check(kept == users_text, "the user's own .ptr_shp.c.tmp was " + ("removed" if kept is None else "changed"))
+        check(sorted(os.listdir(wd)) == [".ptr_shp.c.tmp", "ptr_shp.c"],
+              f"after the saves the directory holds {sorted(os.listdir(wd))}")
+        other.end_with_esc("the second editor after the saves")
+    finally:
+        other.close()
+    editor.end_with_esc("the first editor after the saves")
+
+
 CASES = {  # name: routine, program arguments
     "paint": (case_paint, []),
     "drag_from_outside": (case_drag_from_outside, []),
@@ -725,13 +797,19 @@ CASES = {  # name: routine, program arguments
     "fast_clicks": (case_fast_clicks, []),
     "stopped_clicks": (case_stopped_clicks, []),
     "release_outside": (case_release_outside, []),
+    "two_editors": (case_two_editors, []),
 }
 # Cases whose program runs under a wrapper: 512 bytes is less than the export's 1,184.
 # save_in_place runs the program as nobody, for whom the directory is locked.
 WRAPPERS = {"save_size_limit": ["prlimit", "--fsize=512", "--"],
             "save_in_place": ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]}
 PREPARE = {"save_in_place": prepare_locked_directory}
+# Cases that need root, and why; elsewhere they exit with 77 (CTest: skipped).
+NEEDS_ROOT = {"save_in_place": "running the program as nobody (setpriv) needs root"}
+SKIPPED = 77
 SCREEN_HEIGHT = {"pointsmith98": 400, "pointsmithv": 480}
+# Two editors side by side, each at scale 2.
+X_SCREEN = {"two_editors": (2560, 1024)}
 
 
 def main():
@@ -741,7 +819,10 @@ def main():
     args = parser.parse_args()
     title = os.path.basename(args.program)
     run, program_args = CASES[args.case]
-    with XServer(1280, 1024) as server:
+    if args.case in NEEDS_ROOT and os.geteuid() != 0:
+        print(f"skipped: {NEEDS_ROOT[args.case]}")
+        return SKIPPED
+    with XServer(*X_SCREEN.get(args.case, (1280, 1024))) as server:
         editor = Editor(server, args.program, title, program_args, 1 if program_args else 0,
                         WRAPPERS.get(args.case, ()), PREPARE.get(args.case))
         try:

@@ -56,14 +56,15 @@ class XServer:
     def run(self, *args, timeout=20):
         return subprocess.run(list(map(str, args)), env=self.env(), capture_output=True, timeout=timeout)
 
-    def find_window(self, name_pattern, proc, seconds, step=0.02):
-        """The first visible window whose name matches, or None once `proc`
-        has ended or `seconds` have passed."""
+    def find_window(self, name_pattern, proc, seconds, step=0.02, exclude=()):
+        """The first visible window whose name matches, other than those in
+        `exclude`, or None once `proc` has ended or `seconds` have passed."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if proc.poll() is not None:
                 return None
-            found = self.xdotool("search", "--onlyvisible", "--name", name_pattern, check=False).split()
+            found = [w for w in self.xdotool("search", "--onlyvisible", "--name", name_pattern, check=False).split()
+                     if w not in exclude]
             if found:
                 return found[0]
             time.sleep(step)
@@ -90,9 +91,10 @@ class XServer:
 class Program:
     """A program with a window on `server`, its stdout read as lines."""
 
-    def __init__(self, server, argv, title, cwd=None, extra_env=None, pass_fds=()):
+    def __init__(self, server, argv, title, cwd=None, extra_env=None, pass_fds=(), exclude=()):
         self.server = server
         self.title = title
+        self.exclude = tuple(exclude)
         self.proc = None
         self.window = None
         self.buffer = b""
@@ -116,7 +118,7 @@ class Program:
         raise RuntimeError(f"no window titled {title!r} appeared: {last_error.strip()}")
 
     def _find_window(self, seconds):
-        return self.server.find_window(f"^{self.title}$", self.proc, seconds)
+        return self.server.find_window(f"^{self.title}$", self.proc, seconds, exclude=self.exclude)
 
     def geometry(self):
         """(left, top, width, height) of the window on the X screen."""

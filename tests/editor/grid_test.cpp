@@ -78,12 +78,21 @@ const char* picture_name(const std::string& rows)
     return nullptr;
 }
 
+// GCC 12 at -O3 reports -Wrestrict inside std::string's operator+ here (GCC
+// bug 105329, a false positive of the inlined memcpy); the code is sound.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string describe(int x, int y, const std::string& rows)
 {
     const char* name = picture_name(rows);
     return "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
            (name != nullptr ? std::string(name) : "unexpected pixels:\n" + rows);
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 // A dialog-like window whose client area starts at (304, 126), current while
 // a shift runs, as the editor dialog is inside its poll.

@@ -21,6 +21,12 @@ using test_support::screen_rows;
 
 // The box drawn for anything the font cannot show, as the text rows of an
 // 8-pixel cell; a 16-pixel box has the same rows, 16 wide.
+// GCC 12 at -O3 reports -Wrestrict inside std::string's operator+ here (GCC
+// bug 105329, a false positive of the inlined memcpy); the code is sound.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string box_rows(int width) {
     std::string top(static_cast<std::size_t>(width - 1), 'f');
     std::string side = "f" + std::string(static_cast<std::size_t>(width - 3), '0') + "f";
@@ -32,6 +38,9 @@ std::string box_rows(int width) {
     }
     return out;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 std::string blank_rows(int width) {
     std::string out;

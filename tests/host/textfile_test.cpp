@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_faults.h"
 #include "machine/textfile.h"
 
 namespace {
@@ -59,6 +61,8 @@ protected:
     }
 
     void TearDown() override {
+        file_faults::fsync_errno = 0;
+        file_faults::no_unnamed_files = false;
         ::chmod(directory.c_str(), 0700);
         for (const std::string& entry : entries()) ::unlink((directory + "/" + entry).c_str());
         ::rmdir(directory.c_str());
@@ -386,67 +390,227 @@ TEST_F(TextFileTest, AFileSizeLimitFailsTheSaveAndLeavesTheOldFile) {
     }
 }
 
-TEST_F(TextFileTest, AStaleTemporaryFileIsRemovedAndNeverFollowed) {
+// The file systems a save meets: one with unnamed files (O_TMPFILE) and one
+// without, where the new text goes under a fresh name of its own.
+struct file_system_case {
+    const char* name;
+    bool no_unnamed_files;
+};
+constexpr file_system_case FILE_SYSTEMS[] = {{"with unnamed files", false}, {"without unnamed files", true}};
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file that saves of older versions used as their temporary, and a
+// user's own files of such names: a save neither removes nor follows them.
+TEST_F(TextFileTest, FilesOfTemporaryLookingNamesAreLeftAloneAndNeverFollowed) {
     const std::string temporary = directory + "/.ptr_shp.c.tmp";
     const std::string victim = directory + "/victim.c";
     struct stale_case {
         const char* name;
-        void (*plant)(const std::string& temporary, const std::string& victim);
+        void (*plant)(const std::string& temporary);
     };
     const stale_case cases[] = {
-        {"a partial file", [](const std::string& t, const std::string&) { write_bytes(t, "unsigned int mou"); }},
-        {"a link to another file", [](const std::string& t, const std::string&) {
-             static_cast<void>(::symlink("victim.c", t.c_str()));
-         }},
-        {"a dangling link", [](const std::string& t, const std::string&) {
-             static_cast<void>(::symlink("nowhere/else.c", t.c_str()));
-         }},
+        {"a partial file", [](const std::string& t) { write_bytes(t, "unsigned int mou"); }},
+        {"a user's own file", [](const std::string& t) { write_bytes(t, "my notes\n"); }},
+        {"a link to another file", [](const std::string& t) { static_cast<void>(::symlink("victim.c", t.c_str())); }},
+        {"a dangling link", [](const std::string& t) { static_cast<void>(::symlink("nowhere/else.c", t.c_str())); }},
     };
-    for (const stale_case& c : cases) {
-        write_bytes(victim, OLD_CONTENTS);
-        c.plant(temporary, victim);
-        text_file* file = text_file_create(target.c_str());
-        ASSERT_NE(file, nullptr) << c.name;
-        text_file_printf(file, "new\n");
-        ASSERT_EQ(text_file_commit(file), 0) << c.name;
-        EXPECT_EQ(read_bytes(target), "new\r\n") << c.name;
-        EXPECT_EQ(read_bytes(victim), OLD_CONTENTS) << c.name << ": the link was not followed";
-        std::vector<std::string> names = entries();
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"ptr_shp.c", "victim.c"})) << c.name;
+    for (const file_system_case& fs : FILE_SYSTEMS) {
+        for (const stale_case& c : cases) {
+            const std::string label = std::string(c.name) + ", " + fs.name;
+            file_faults::no_unnamed_files = fs.no_unnamed_files;
+            ::unlink(temporary.c_str());
+            ::unlink(target.c_str());
+            write_bytes(victim, OLD_CONTENTS);
+            c.plant(temporary);
+            struct stat before {};
+            ASSERT_EQ(::lstat(temporary.c_str(), &before), 0) << label;
+            const std::string planted = read_bytes(temporary);
+            for (int save = 0; save < 2; ++save) {  // creating the file, then replacing it
+                text_file* file = text_file_create(target.c_str());
+                ASSERT_NE(file, nullptr) << label;
+                text_file_printf(file, "new %d\n", save);
+                ASSERT_EQ(text_file_commit(file), 0) << label;
+                EXPECT_EQ(read_bytes(target), "new " + std::to_string(save) + "\r\n") << label;
+            }
+            struct stat after {};
+            ASSERT_EQ(::lstat(temporary.c_str(), &after), 0) << label << ": removed";
+            EXPECT_EQ(after.st_ino, before.st_ino) << label;
+            EXPECT_EQ(read_bytes(temporary), planted) << label;
+            EXPECT_EQ(read_bytes(victim), OLD_CONTENTS) << label << ": the link was followed";
+            EXPECT_EQ(sorted(entries()), (std::vector<std::string>{".ptr_shp.c.tmp", "ptr_shp.c", "victim.c"}))
+                << label;
+        }
     }
 }
 
-TEST_F(TextFileTest, SavesKilledPartWayLeaveAtMostOneTemporaryFile) {
-    const std::string text = "\t0x0000,\t\t\t/* 0000000000000000 */\n";
-    int most_left = 0;
-    for (int run = 0; run < 20; ++run) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            for (;;) {
+// 36 rows of one letter: 1,260 bytes, as long as a save of the editor.
+std::string rows_of(char letter) {
+    std::string text;
+    for (int row = 0; row < 36; ++row) text += "\t0x0000,\t\t\t/* " + std::string(16, letter) + " */\r\n";
+    return text;
+}
+
+// Saves `rows_of(letter)` to `name` `count` times; the number of saves that
+// failed.
+int save_rows(const std::string& name, char letter, int count) {
+    int failed = 0;
+    for (int save = 0; save < count; ++save) {
+        text_file* file = text_file_create(name.c_str());
+        if (file == nullptr) {
+            ++failed;
+            continue;
+        }
+        for (int row = 0; row < 36; ++row) text_file_printf(file, "\t0x0000,\t\t\t/* %s */\n", std::string(16, letter).c_str());
+        if (text_file_commit(file) != 0) ++failed;
+    }
+    return failed;
+}
+
+TEST_F(TextFileTest, TwoProcessesSavingAtOnceEachLandWholeAndTouchNothingElse) {
+    const std::string users_file = directory + "/.ptr_shp.c.tmp";
+    const std::string first = rows_of('a'), second = rows_of('b');
+    constexpr int SAVES = 300;
+    for (const file_system_case& fs : FILE_SYSTEMS) {
+        file_faults::no_unnamed_files = fs.no_unnamed_files;
+        for (const bool old_file : {false, true}) {
+            const std::string label = std::string(fs.name) + (old_file ? ", over an old file" : ", no file at first");
+            ::unlink(target.c_str());
+            if (old_file) write_bytes(target, OLD_CONTENTS);
+            write_bytes(users_file, "a user's own file\n");
+            pid_t savers[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                savers[i] = ::fork();
+                if (savers[i] == 0) ::_exit(std::min(save_rows(target, i == 0 ? 'a' : 'b', SAVES), 100));
+            }
+            // Whenever the file is read meanwhile, it is one complete text.
+            int reads = 0, torn = 0;
+            std::size_t torn_size = 0;
+            int status[2] = {};
+            for (int running = 2; running > 0;) {
+                std::ifstream in(target, std::ios::binary);
+                const bool missing = !in.is_open();
+                const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                ++reads;
+                const bool complete =
+                    now == first || now == second || (old_file && now == OLD_CONTENTS) || (!old_file && missing);
+                if (!complete && torn++ == 0) torn_size = now.size();
+                running = 0;
+                for (int i = 0; i < 2; ++i) {
+                    if (savers[i] == 0) continue;
+                    if (::waitpid(savers[i], &status[i], WNOHANG) == savers[i]) savers[i] = 0;
+                    else ++running;
+                }
+            }
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(WIFEXITED(status[i]) && WEXITSTATUS(status[i]) == 0)
+                    << label << ": saver " << i << " had " << WEXITSTATUS(status[i]) << " of " << SAVES
+                    << " saves fail";
+            EXPECT_EQ(torn, 0) << label << ": " << torn << " of " << reads << " reads found neither text, the first "
+                               << torn_size << " bytes";
+            const std::string last = read_bytes(target);
+            EXPECT_TRUE(last == first || last == second) << label << ": " << last.size() << " bytes at the end";
+            EXPECT_EQ(read_bytes(users_file), "a user's own file\n") << label;
+            EXPECT_EQ(sorted(entries()), (std::vector<std::string>{".ptr_shp.c.tmp", "ptr_shp.c"})) << label;
+        }
+    }
+}
+
+bool is_slot_name(const std::string& name) {
+    return name.size() == std::string(".ptr_shp.c.save-0.tmp").size() && name.rfind(".ptr_shp.c.save-", 0) == 0 &&
+           name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// Saves killed at moments spread over the whole save. With unnamed files
+// only a kill between the link and the rename leaves a file, complete; on a
+// file system without them a kill while writing leaves a partial one. Either
+// stands under a save's own slot name, and the next save removes it.
+TEST_F(TextFileTest, SavesKilledPartWayLeaveAtMostOneFileOfTheirOwnThatTheNextSaveRemoves) {
+    constexpr int KILLS = 200;
+    const std::string text = rows_of('k');
+    for (const file_system_case& fs : FILE_SYSTEMS) {
+        file_faults::no_unnamed_files = fs.no_unnamed_files;
+        ::unlink(target.c_str());
+        write_bytes(directory + "/.ptr_shp.c.tmp", "a user's own file\n");
+        int left_behind = 0, partial = 0;
+        for (int run = 0; run < KILLS; ++run) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                for (;;) save_rows(target, 'k', 1);
+            }
+            ::usleep(static_cast<useconds_t>(300 + (run * 7919) % 2000));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status)) << fs.name << ", run " << run << ": the saving child ended by itself";
+            const std::string now = read_bytes(target);
+            EXPECT_TRUE(now.empty() || now == text) << fs.name << ", run " << run << ": " << now.size()
+                                                    << " bytes in place, a partial file";
+            int own = 0;
+            for (const std::string& name : entries()) {
+                if (name == "ptr_shp.c" || name == ".ptr_shp.c.tmp") continue;
+                EXPECT_TRUE(is_slot_name(name)) << fs.name << ", run " << run << ": " << name << " left";
+                if (read_bytes(directory + "/" + name) != text) ++partial;
+                ++own;
+            }
+            EXPECT_LE(own, 1) << fs.name << ", run " << run << ": files left by earlier kills were not removed";
+            if (own > 0) ++left_behind;
+        }
+        if (!fs.no_unnamed_files) {
+            EXPECT_EQ(partial, 0) << fs.name << ": a partial file left under a save's name";
+        }
+        std::printf("%s: %d of %d kills left a file of their own (%d partial)\n", fs.name, left_behind, KILLS,
+                    partial);
+        EXPECT_EQ(save_rows(target, 'n', 1), 0) << fs.name;
+        EXPECT_EQ(sorted(entries()), (std::vector<std::string>{".ptr_shp.c.tmp", "ptr_shp.c"}))
+            << fs.name << ": the next save removes what was left";
+        EXPECT_EQ(read_bytes(directory + "/.ptr_shp.c.tmp"), "a user's own file\n") << fs.name;
+    }
+}
+
+TEST_F(TextFileTest, AFlushTheFileSystemCannotDoCountsAsDoneAndAFailedOneKeepsTheOldFile) {
+    struct flush_case {
+        const char* name;
+        int fsync_errno;
+        bool saved;
+    };
+    const flush_case cases[] = {
+        {"EINVAL (no flush on this file system)", EINVAL, true},
+        {"ENOTSUP", ENOTSUP, true},
+        {"EIO (the disk failed)", EIO, false},
+        {"ENOSPC", ENOSPC, false},
+    };
+    const std::string other = directory + "/other_name.c";
+    for (const file_system_case& fs : FILE_SYSTEMS) {
+        for (const bool in_place : {false, true}) {
+            for (const flush_case& c : cases) {
+                const std::string label =
+                    std::string(c.name) + ", " + fs.name + (in_place ? ", in place" : ", by rename");
+                ::unlink(other.c_str());
+                write_bytes(target, OLD_CONTENTS);
+                if (in_place) {
+                    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0) << label;
+                }
+                file_faults::no_unnamed_files = fs.no_unnamed_files;
                 text_file* file = text_file_create(target.c_str());
-                if (file == nullptr) ::_exit(3);
-                for (int row = 0; row < 36; ++row) text_file_printf(file, "%s", text.c_str());
-                text_file_commit(file);
+                ASSERT_NE(file, nullptr) << label;
+                text_file_printf(file, "new\n");
+                file_faults::fsync_errno = c.fsync_errno;
+                const int result = text_file_commit(file);
+                file_faults::fsync_errno = 0;
+                EXPECT_EQ(result, c.saved ? 0 : -1) << label;
+                if (c.saved || !in_place) {
+                    EXPECT_EQ(read_bytes(target), c.saved ? "new\r\n" : OLD_CONTENTS) << label;
+                }
+                EXPECT_EQ(sorted(entries()), in_place ? (std::vector<std::string>{"other_name.c", "ptr_shp.c"})
+                                                      : std::vector<std::string>{"ptr_shp.c"})
+                    << label;
             }
         }
-        ::usleep(static_cast<useconds_t>(1000 + run * 700));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "run " << run << ": the saving child ended by itself";
-        const int left = static_cast<int>(entries().size()) - 1;
-        most_left = std::max(most_left, left);
-        EXPECT_LE(left, 1) << "run " << run;
-        const std::string now = read_bytes(target);
-        EXPECT_TRUE(now.empty() || now.size() == 36 * (text.size() + 1)) << "run " << run << ": " << now.size()
-                                                                          << " bytes, a partial file in place";
     }
-    text_file* file = text_file_create(target.c_str());
-    ASSERT_NE(file, nullptr);
-    text_file_printf(file, "new\n");
-    ASSERT_EQ(text_file_commit(file), 0);
-    EXPECT_EQ(entries(), std::vector<std::string>{"ptr_shp.c"}) << "the next save removes what was left";
 }
 
 TEST_F(TextFileTest, NullRecordsAreRefused) {

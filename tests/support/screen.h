@@ -64,6 +64,12 @@ inline std::vector<int> snapshot() {
     return pixels;
 }
 
+// GCC 12 at -O3 reports -Wrestrict inside std::string's operator+ here (GCC
+// bug 105329, a false positive of the inlined memcpy); the code is sound.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 // Pixels of the rectangle that differ between two snapshots, described.
 inline std::string differences(const std::vector<int>& before, const std::vector<int>& after, int left, int top,
                                int right, int bottom) {
@@ -82,6 +88,9 @@ inline std::string differences(const std::vector<int>& before, const std::vector
     if (count > 8) text += "... " + std::to_string(count) + " pixels in all";
     return text;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace test_support
 
