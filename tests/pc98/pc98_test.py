@@ -295,7 +295,7 @@ def case_save_refused(args):
         try:
             image = os.path.join(work, "FLOPPY.IMG")
             floppy(image, {EXPORT: old}, **options)
-            before = floppy_files(image)
+            before, _ = floppy_files(image)
             command = "imgmount a FLOPPY.IMG -t floppy\na:\nC:\\POINTS98.COM\nc:"
             emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0, command=command, files={"FLOPPY.IMG": image})
             try:
@@ -312,7 +312,8 @@ def case_save_refused(args):
                 emulated.close()
             with open(image, "wb") as f:
                 f.write(written)
-            after = floppy_files(image)
+            after, repeated = floppy_files(image)
+            check(not repeated, f"{label}: the floppy holds repeated entries {repeated} after the save")
             check(after == before, f"{label}: the floppy held {sorted(before)} with PTR_SHP.C {before.get(EXPORT)!r} "
                   f"before the save, and {sorted(after)} with {after.get(EXPORT)!r} after it")
         finally:
