@@ -1,6 +1,8 @@
 // The screen of the graphics library on the VGA in its 16-colour planar
-// mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
-// written through the graphics controller's set/reset and bit mask.
+// mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000.
+// Fills and glyph rows are written in write mode 3 (the set/reset colour
+// through the byte written as a mask), images plane by plane through the
+// map mask and the bit mask.
 //
 // A saved image row is a phase byte and then the four planes one after the
 // other, each ceil(width / 8) bytes. With phase p the image's left column is
@@ -12,7 +14,8 @@
 // Video memory is reached through FS, loaded with A000h by each routine
 // (the compiler's code never touches FS; a BIOS or driver call might). Every
 // routine leaves the graphics controller as the BIOS set it: write mode 0,
-// set/reset off, all bits and planes enabled.
+// set/reset off, all bits and planes enabled (the set/reset colour itself
+// is left as the last routine set it; with set/reset off it writes nothing).
 #include "graphics/screen.h"
 
 #include "bios.h"
@@ -30,11 +33,9 @@ constexpr std::uint16_t SEQUENCER = 0x3C4;
 constexpr std::uint16_t GRAPHICS_CONTROLLER = 0x3CE;
 constexpr std::uint8_t SEQ_MAP_MASK = 2;
 constexpr std::uint8_t GC_SET_RESET = 0;
-constexpr std::uint8_t GC_ENABLE_SET_RESET = 1;
 constexpr std::uint8_t GC_READ_MAP = 4;
-constexpr std::uint8_t GC_BIT_MASK = 8;
-
 constexpr std::uint8_t GC_MODE = 5;
+constexpr std::uint8_t GC_BIT_MASK = 8;
 
 // The pixels of a byte from column c to its right end, and from its left end to column c.
 constexpr std::uint8_t FIRST_MASKS[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
@@ -158,6 +159,19 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      "decl %%ecx\n\t"
                      "jnz 1b\n"
                      "3:"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(first_mask | last_mask << 8)
+                     : "eax", "memory", "cc");
+    } else if (last == first + 2) {
+        asm volatile("1:\n\t"
+                     "movb %%fs:(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "movb $0xFF, %%fs:1(%%edi)\n\t"
+                     "movb %%fs:2(%%edi), %%al\n\t"
+                     "movb %%bh, %%fs:2(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
                      : "+D"(offset), "+c"(rows)
                      : "b"(first_mask | last_mask << 8)
                      : "eax", "memory", "cc");
