@@ -71,18 +71,32 @@ inline void video_merge(std::uint32_t offset, std::uint8_t value) {
     video_write(offset, value);
 }
 
-// count bytes of video memory from offset into to, one string instruction.
+// count bytes of video memory from offset into to: four bytes a step, then
+// the rest one by one.
 inline void video_copy_out(std::uint8_t* to, std::uint32_t offset, unsigned count) {
-    asm volatile("rep movsb %%fs:(%%esi), %%es:(%%edi)" : "+D"(to), "+S"(offset), "+c"(count) : : "memory");
+    unsigned words = count >> 2;
+    unsigned rest = count & 3;
+    asm volatile("rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %[rest], %%ecx\n\t"
+                 "rep movsb %%fs:(%%esi), %%es:(%%edi)"
+                 : "+D"(to), "+S"(offset), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
 }
 
 // count bytes from `from` into video memory at offset (ES is the program's
 // segment everywhere else, so it is put back).
 inline void video_copy_in(std::uint32_t offset, const std::uint8_t* from, unsigned count) {
+    unsigned words = count >> 2;
+    unsigned rest = count & 3;
     asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep movsl %%ds:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %[rest], %%ecx\n\t"
                  "rep movsb %%ds:(%%esi), %%es:(%%edi)\n\t"
                  "popw %%es"
-                 : "+D"(offset), "+S"(from), "+c"(count) : : "memory");
+                 : "+D"(offset), "+S"(from), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
 }
 
 inline void clear(std::uint8_t* to, unsigned count) {
@@ -110,8 +124,9 @@ void screen_open(int, int, const std::uint8_t*) { set_mode(GRAPHICS_MODE); }
 void screen_close() { set_mode(TEXT_MODE); }
 
 // In write mode 3, row by row: the first and the last byte through their
-// masks (each read first, for the latches), the bytes between them with one
-// string instruction. No register changes from row to row.
+// masks (each read first, for the latches), the bytes between them with
+// string instructions, four bytes a step. No register changes from row to
+// row.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
     select_video_memory();
     out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour));
@@ -186,7 +201,11 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      "movb %%bl, %%es:(%%edi)\n\t"
                      "incl %%edi\n\t"
                      "movl %%edx, %%ecx\n\t"
-                     "movb $0xFF, %%al\n\t"
+                     "shrl $2, %%ecx\n\t"
+                     "movl $-1, %%eax\n\t"
+                     "rep stosl %%eax, %%es:(%%edi)\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "andl $3, %%ecx\n\t"
                      "rep stosb %%al, %%es:(%%edi)\n\t"
                      "movb %%es:(%%edi), %%al\n\t"
                      "movb %%bh, %%es:(%%edi)\n\t"
@@ -227,7 +246,7 @@ void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, 
 
 unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(1 + PLANES * ((width + 7) / 8)); }
 
-// Plane by plane, each row read with one string instruction.
+// Plane by plane, each row read with string instructions, four bytes a step.
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
     const int bytes = plane_bytes(stride);
@@ -268,7 +287,7 @@ void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* im
 
 // Plane by plane: the screen bytes of a row are the row's own where its
 // phase matches the screen's, else shifted together from two; the whole
-// bytes are written with one string instruction, the first and the last
+// bytes are written with string instructions, the first and the last
 // through the bit mask.
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();
