@@ -228,18 +228,14 @@ void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, 
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_3);
     const int shift = x & 7;
     std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+    // A row lies in three bytes at most: bit 31 - shift is the pixel at x.
+    const int up = 32 - width - shift;
     for (int r = 0; r < count; ++r, offset += VGA_ROW_BYTES) {
-        // Bit 31 is the pixel at x; byte by byte from the one holding it.
-        std::uint32_t bits = rows[r] << (32 - width);
+        const std::uint32_t bits = rows[r] << up;
         if (bits == 0) continue;
-        auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
-        bits <<= 8 - shift;
-        for (std::uint32_t at = offset;; ++at) {
-            if (mask != 0) video_merge(at, mask);
-            if (bits == 0) break;
-            mask = static_cast<std::uint8_t>(bits >> 24);
-            bits <<= 8;
-        }
+        if (const auto b = static_cast<std::uint8_t>(bits >> 24)) video_merge(offset, b);
+        if (const auto b = static_cast<std::uint8_t>(bits >> 16)) video_merge(offset + 1, b);
+        if (const auto b = static_cast<std::uint8_t>(bits >> 8)) video_merge(offset + 2, b);
     }
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
