@@ -40,8 +40,9 @@ void screen_fill(int left, int top, int right, int bottom, int colour);
 
 // Sets in colour the pixels whose bits are 1, in count rows from row y
 // down: bit (width - 1) of rows[i] is the pixel at (x, y + i), bit 0 the one
-// at (x + width - 1, y + i). width is 1 to 32, bits at and above width are
-// 0, and x .. x + width - 1 lie on the screen. Pixels of 0 bits are left.
+// at (x + width - 1, y + i). width is 1 to 16 (a glyph cell at most), bits
+// at and above width are 0, and x .. x + width - 1 lie on the screen.
+// Pixels of 0 bits are left.
 void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour);
 
 // The bytes of one saved image row of width pixels (1 to SCREEN_MAX_WIDTH).

@@ -99,7 +99,7 @@ void graphics_draw_text(int x, int y, const char* text) {
             const int over = static_cast<int>(pen + width - graphics.width);
             const int cut_right = over > 0 ? over : 0;
             const int shown = width - cut_left - cut_right;
-            const std::uint32_t keep = shown >= 32 ? ~0u : (1u << shown) - 1u;
+            const std::uint32_t keep = (1u << shown) - 1u;  // shown is at most 16
             if (full != nullptr)
                 for (int r = first_row; r < end_row; ++r) rows[r] = full[r];
             else if (half != nullptr)

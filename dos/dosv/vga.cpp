@@ -1,6 +1,8 @@
 // The screen of the graphics library on the VGA in its 16-colour planar
-// mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000,
-// written through the graphics controller's set/reset and bit mask.
+// mode 12h: 640 x 480, 80 bytes a row in each of four planes at A000:0000.
+// Fills and glyph rows are written in write mode 3 (the set/reset colour
+// through the byte written as a mask), images plane by plane through the
+// map mask and the bit mask.
 //
 // A saved image row is a phase byte and then the four planes one after the
 // other, each ceil(width / 8) bytes. With phase p the image's left column is
@@ -12,7 +14,8 @@
 // Video memory is reached through FS, loaded with A000h by each routine
 // (the compiler's code never touches FS; a BIOS or driver call might). Every
 // routine leaves the graphics controller as the BIOS set it: write mode 0,
-// set/reset off, all bits and planes enabled.
+// set/reset off, all bits and planes enabled (the set/reset colour itself
+// is left as the last routine set it; with set/reset off it writes nothing).
 #include "graphics/screen.h"
 
 #include "bios.h"
@@ -30,11 +33,9 @@ constexpr std::uint16_t SEQUENCER = 0x3C4;
 constexpr std::uint16_t GRAPHICS_CONTROLLER = 0x3CE;
 constexpr std::uint8_t SEQ_MAP_MASK = 2;
 constexpr std::uint8_t GC_SET_RESET = 0;
-constexpr std::uint8_t GC_ENABLE_SET_RESET = 1;
 constexpr std::uint8_t GC_READ_MAP = 4;
-constexpr std::uint8_t GC_BIT_MASK = 8;
-
 constexpr std::uint8_t GC_MODE = 5;
+constexpr std::uint8_t GC_BIT_MASK = 8;
 
 // The pixels of a byte from column c to its right end, and from its left end to column c.
 constexpr std::uint8_t FIRST_MASKS[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
@@ -70,18 +71,32 @@ inline void video_merge(std::uint32_t offset, std::uint8_t value) {
     video_write(offset, value);
 }
 
-// count bytes of video memory from offset into to, one string instruction.
+// count bytes of video memory from offset into to: four bytes a step, then
+// the rest one by one.
 inline void video_copy_out(std::uint8_t* to, std::uint32_t offset, unsigned count) {
-    asm volatile("rep movsb %%fs:(%%esi), %%es:(%%edi)" : "+D"(to), "+S"(offset), "+c"(count) : : "memory");
+    unsigned words = count >> 2;
+    unsigned rest = count & 3;
+    asm volatile("rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %[rest], %%ecx\n\t"
+                 "rep movsb %%fs:(%%esi), %%es:(%%edi)"
+                 : "+D"(to), "+S"(offset), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
 }
 
 // count bytes from `from` into video memory at offset (ES is the program's
 // segment everywhere else, so it is put back).
 inline void video_copy_in(std::uint32_t offset, const std::uint8_t* from, unsigned count) {
+    unsigned words = count >> 2;
+    unsigned rest = count & 3;
     asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep movsl %%ds:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %[rest], %%ecx\n\t"
                  "rep movsb %%ds:(%%esi), %%es:(%%edi)\n\t"
                  "popw %%es"
-                 : "+D"(offset), "+S"(from), "+c"(count) : : "memory");
+                 : "+D"(offset), "+S"(from), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
 }
 
 inline void clear(std::uint8_t* to, unsigned count) {
@@ -109,8 +124,9 @@ void screen_open(int, int, const std::uint8_t*) { set_mode(GRAPHICS_MODE); }
 void screen_close() { set_mode(TEXT_MODE); }
 
 // In write mode 3, row by row: the first and the last byte through their
-// masks (each read first, for the latches), the bytes between them with one
-// string instruction. No register changes from row to row.
+// masks (each read first, for the latches), the bytes between them with
+// string instructions, four bytes a step. No register changes from row to
+// row.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
     select_video_memory();
     out_register(GRAPHICS_CONTROLLER, GC_SET_RESET, static_cast<std::uint8_t>(colour));
@@ -161,6 +177,19 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      : "+D"(offset), "+c"(rows)
                      : "b"(first_mask | last_mask << 8)
                      : "eax", "memory", "cc");
+    } else if (last == first + 2) {
+        asm volatile("1:\n\t"
+                     "movb %%fs:(%%edi), %%al\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "movb $0xFF, %%fs:1(%%edi)\n\t"
+                     "movb %%fs:2(%%edi), %%al\n\t"
+                     "movb %%bh, %%fs:2(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(first_mask | last_mask << 8)
+                     : "eax", "memory", "cc");
     } else {
         const auto middle = static_cast<std::uint32_t>(last - first - 1);
         const std::uint32_t step = VGA_ROW_BYTES - 1 - middle;  // from a row's last byte to the next row's first
@@ -172,7 +201,11 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      "movb %%bl, %%es:(%%edi)\n\t"
                      "incl %%edi\n\t"
                      "movl %%edx, %%ecx\n\t"
-                     "movb $0xFF, %%al\n\t"
+                     "shrl $2, %%ecx\n\t"
+                     "movl $-1, %%eax\n\t"
+                     "rep stosl %%eax, %%es:(%%edi)\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "andl $3, %%ecx\n\t"
                      "rep stosb %%al, %%es:(%%edi)\n\t"
                      "movb %%es:(%%edi), %%al\n\t"
                      "movb %%bh, %%es:(%%edi)\n\t"
@@ -195,25 +228,21 @@ void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, 
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_3);
     const int shift = x & 7;
     std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+    // A row lies in three bytes at most: bit 31 - shift is the pixel at x.
+    const int up = 32 - width - shift;
     for (int r = 0; r < count; ++r, offset += VGA_ROW_BYTES) {
-        // Bit 31 is the pixel at x; byte by byte from the one holding it.
-        std::uint32_t bits = rows[r] << (32 - width);
+        const std::uint32_t bits = rows[r] << up;
         if (bits == 0) continue;
-        auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
-        bits <<= 8 - shift;
-        for (std::uint32_t at = offset;; ++at) {
-            if (mask != 0) video_merge(at, mask);
-            if (bits == 0) break;
-            mask = static_cast<std::uint8_t>(bits >> 24);
-            bits <<= 8;
-        }
+        if (const auto b = static_cast<std::uint8_t>(bits >> 24)) video_merge(offset, b);
+        if (const auto b = static_cast<std::uint8_t>(bits >> 16)) video_merge(offset + 1, b);
+        if (const auto b = static_cast<std::uint8_t>(bits >> 8)) video_merge(offset + 2, b);
     }
     out_register(GRAPHICS_CONTROLLER, GC_MODE, WRITE_MODE_0);
 }
 
 unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(1 + PLANES * ((width + 7) / 8)); }
 
-// Plane by plane, each row read with one string instruction.
+// Plane by plane, each row read with string instructions, four bytes a step.
 void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
     select_video_memory();
     const int bytes = plane_bytes(stride);
@@ -254,7 +283,7 @@ void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* im
 
 // Plane by plane: the screen bytes of a row are the row's own where its
 // phase matches the screen's, else shifted together from two; the whole
-// bytes are written with one string instruction, the first and the last
+// bytes are written with string instructions, the first and the last
 // through the bit mask.
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
     select_video_memory();

@@ -66,10 +66,10 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
 }
 
 void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
-    if (width < 1 || width > 32) screen.fault("bits of width " + std::to_string(width));
+    if (width < 1 || width > 16) screen.fault("bits of width " + std::to_string(width));
     screen.rows("bits", x, y, width, count);
     screen.colour("bits", colour);
-    for (int r = 0; r < count && width < 32; ++r)
+    for (int r = 0; r < count; ++r)
         if (rows[r] >> width != 0) screen.fault("bits above the width");
 }
 
