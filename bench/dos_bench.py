@@ -71,6 +71,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "dos"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "pc98"))
 from dosbox import DosBox  # noqa: E402
+from dosboxx import KEYS, DosBoxX  # noqa: E402
 from editor_test import CURSOR, PARK, Picture, Screen, button_middle, cell_low_right, cell_top_left  # noqa: E402
 from xsession import XServer  # noqa: E402
 
@@ -326,7 +327,6 @@ PC98_POLL = 0.03  # s between looks at the frames kept
 
 
 def pc98_launch(folder, command, cycles):
-    from dosboxx import DosBoxX
     files = {name: os.path.join(folder, name) for name in os.listdir(folder)}
     return DosBoxX(command, files, machine="pc98", cycles=cycles, record=False)
 
@@ -420,9 +420,9 @@ class EmulatorSession:
         (ms from the first frame to the last, ms from the key to the first frame,
         the frames)."""
         self.still()
-        sent = self.step(key=KEYS98["space"], down=True)["t"]
+        sent = self.step(key=KEYS["space"], down=True)["t"]
         time.sleep(0.05)
-        self.step(key=KEYS98["space"], down=False)
+        self.step(key=KEYS["space"], down=False)
         frames, ok = self.settle(self.args.quiet, 30 + 60000 / self.cycles, sent)
         frames = [f for f in frames if f[0] >= sent]
         if not frames:
@@ -435,9 +435,6 @@ class EmulatorSession:
         if self.box is not None:
             self.box.close()
         shutil.rmtree(self.folder, ignore_errors=True)
-
-
-KEYS98 = {"space": 32}
 
 
 def emulator_press(session, press, probe, rest=0.15, limit=1.0):
