@@ -21,6 +21,13 @@ void on_end_signal(int) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
     }
+    // Press again to force: a program that cannot get to its end (a save
+    // that hangs) still ends at the second Ctrl+C or SIGTERM.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGTERM, &fallback, nullptr);
+    sigaction(SIGINT, &fallback, nullptr);
     errno = saved;
 }
 

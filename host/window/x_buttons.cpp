@@ -1,7 +1,5 @@
 #include "x_buttons.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 
 #include "input.h"
@@ -58,7 +56,7 @@ bool reconcile(unsigned mask, int window_x, int window_y) {
 // Asks the server for the buttons; true when they were not as last pushed.
 bool query_pointer() {
     state.query_pointer = false;
-    state.last_query_ms = SDL_GetTicks64();
+    state.last_query_ms = window_now_us() / 1000;
     Window root = 0;
     Window child = 0;
     int root_x = 0;
@@ -66,8 +64,9 @@ bool query_pointer() {
     int x = 0;
     int y = 0;
     unsigned mask = 0;
-    if (XQueryPointer(state.display, state.window, &root, &child, &root_x, &root_y, &x, &y, &mask) == 0)
-        return false;  // on another screen: its buttons are not ours to judge
+    const Bool same_screen = XQueryPointer(state.display, state.window, &root, &child, &root_x, &root_y, &x, &y, &mask);
+    window_note_round_trip();
+    if (same_screen == False) return false;  // on another screen: its buttons are not ours to judge
     return reconcile(mask, state.last_x, state.last_y);
 }
 
@@ -115,7 +114,7 @@ void x_buttons_ask_soon() {
 bool x_buttons_check() {
     if (state.display == nullptr) return false;
     if (state.query_pointer ||
-        (state.buttons != 0 && state.outside && SDL_GetTicks64() - state.last_query_ms >= QUERY_INTERVAL_MS))
+        (state.buttons != 0 && state.outside && window_now_us() / 1000 - state.last_query_ms >= QUERY_INTERVAL_MS))
         return query_pointer();
     return false;
 }

@@ -5,6 +5,7 @@ status is the verdict, and a failure says what was expected and what came."""
 
 import argparse
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -190,44 +191,80 @@ def case_end(args):
         check(time.monotonic() - started < 2, f"{args.how}: took {time.monotonic() - started:.2f} s")
 
 
+def run_limited(argv, env, cwd, files=None, timeout=10):
+    """Runs argv to its end with `env`, under a limit of `files` descriptors."""
+    def limit():
+        if files is not None:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+    return subprocess.run(argv, env=env, capture_output=True, timeout=timeout, cwd=cwd, preexec_fn=limit)
+
+
 def case_no_display(args):
+    """Where no window can be had, one line that names the program and the real cause, and status 1; where
+    one can, a window, whatever a window library of another program would be told by its variables."""
     argv = [args.program] + ([args.driver] if args.program == args.probe else [])
-    env_cases = {
-        "DISPLAY unset": {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")},
-        "offscreen driver": dict(os.environ, DISPLAY=":0", SDL_VIDEODRIVER="offscreen"),
-        "dummy driver": dict(os.environ, DISPLAY=":0", SDL_VIDEODRIVER="dummy"),
-    }
-    for name, env in env_cases.items():
-        env.pop("WAYLAND_DISPLAY", None)
-        started = time.monotonic()
-        try:
-            result = subprocess.run(argv, env=env, capture_output=True, timeout=3, cwd=args.workdir)
-        except subprocess.TimeoutExpired:
-            check(False, f"{name}: still running after 3 s")
-            continue
-        elapsed = time.monotonic() - started
-        err = result.stderr.decode(errors="replace")
-        check(result.returncode == 1, f"{name}: exit status {result.returncode}, expected 1")
-        check(elapsed < 1.0, f"{name}: took {elapsed:.2f} s")
-        check(err.count("\n") == 1 and err.startswith(f"{args.title}: cannot open a window: no display"),
-              f"{name}: expected one line '{args.title}: cannot open a window: no display ...', got {err!r}")
-    # A display that names no X server: one line with the display and why.
     free = next(n for n in range(977, 1100) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-    for display, why in ((f":{free}", "no X server is running there"), (f":{free}.0", "no X server is running there"),
-                         ("no-such-host.invalid:0", "unknown host"), ("nonsense", "not of the form")):
-        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        env["DISPLAY"] = display
-        env.pop("SDL_VIDEODRIVER", None)
-        try:
-            result = subprocess.run(argv, env=env, capture_output=True, timeout=10, cwd=args.workdir)
-        except subprocess.TimeoutExpired:
-            check(False, f"DISPLAY={display}: still running after 10 s")
-            continue
-        err = result.stderr.decode(errors="replace")
-        want = f"{args.title}: cannot open a window on display {display}: "
-        check(result.returncode == 1, f"DISPLAY={display}: exit status {result.returncode}, expected 1")
-        check(err.count("\n") == 1 and err.startswith(want) and why in err,
-              f"DISPLAY={display}: expected one line {want!r} saying {why!r}, got {err!r}")
+    server_display = "SERVER"  # stands for the private Xvfb's display
+    no_display = "cannot open a window: no display (is DISPLAY set?)"
+    unreachable = "cannot open a window on display {display}: "
+    # (case, environment changes (None: unset), descriptor limit, what comes: a window, or the line's start
+    # and a part of its reason)
+    cases = [
+        ("DISPLAY unset", {"DISPLAY": None}, None, (no_display, "")),
+        ("DISPLAY empty", {"DISPLAY": ""}, None, (no_display, "")),
+        ("no DISPLAY, WAYLAND_DISPLAY names no socket", {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-none"}, None,
+         (no_display, "")),
+        ("no server at the number", {"DISPLAY": f":{free}"}, None, (unreachable, "no X server is running there")),
+        ("no server at the number, screen 0", {"DISPLAY": f":{free}.0"}, None,
+         (unreachable, "no X server is running there")),
+        ("unknown host", {"DISPLAY": "no-such-host.invalid:0"}, None, (unreachable, "unknown host")),
+        ("not a display name", {"DISPLAY": "nonsense"}, None, (unreachable, "not of the form")),
+        ("descriptors exhausted", {"DISPLAY": server_display}, 5,
+         (unreachable, "no file descriptor is free for the connection (the process may have 5 open, ulimit -n)")),
+        ("one descriptor to spare", {"DISPLAY": server_display}, 6, "window"),
+        ("SDL_VIDEODRIVER=wayland", {"DISPLAY": server_display, "SDL_VIDEODRIVER": "wayland"}, None, "window"),
+        ("SDL_VIDEODRIVER=dummy", {"DISPLAY": server_display, "SDL_VIDEODRIVER": "dummy"}, None, "window"),
+        ("SDL_VIDEODRIVER=garbage", {"DISPLAY": server_display, "SDL_VIDEODRIVER": "garbage"}, None, "window"),
+    ]
+    with XServer(800, 600) as server:
+        for name, changes, files, want in cases:
+            env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+            for key, value in changes.items():
+                if value is None:
+                    env.pop(key, None)
+                else:
+                    env[key] = server.display if value == server_display else value
+            if want == "window":
+                proc = subprocess.Popen(argv, env=env, cwd=args.workdir, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, preexec_fn=lambda: resource.setrlimit(
+                                            resource.RLIMIT_NOFILE, (files, files)) if files else None)
+                found = server.find_window(f"^{args.title}$", proc, 10.0)
+                if found:
+                    proc.send_signal(signal.SIGTERM)
+                try:
+                    status = proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    status = proc.wait()
+                err = proc.stderr.read().decode(errors="replace")
+                check(found is not None and status == 0 and err == "",
+                      f"{name}: expected a window and the Esc path's status 0, nothing on stderr; window {found}, "
+                      f"status {status}, stderr {err!r}")
+                continue
+            started = time.monotonic()
+            try:
+                result = run_limited(argv, env, args.workdir, files)
+            except subprocess.TimeoutExpired:
+                check(False, f"{name}: still running after 10 s")
+                continue
+            elapsed = time.monotonic() - started
+            err = result.stderr.decode(errors="replace")
+            start, why = want
+            line = f"{args.title}: " + start.format(display=env.get("DISPLAY", ""))
+            check(result.returncode == 1, f"{name}: exit status {result.returncode}, expected 1")
+            check(elapsed < 1.0 or why == "unknown host", f"{name}: took {elapsed:.2f} s")
+            check(err.count("\n") == 1 and err.startswith(line) and why in err,
+                  f"{name}: expected one line {line!r} saying {why!r}, got {err!r}")
 
 
 def case_lost_display(args):
