@@ -6,6 +6,7 @@ status is the verdict, and a failure says what was expected and what came."""
 import argparse
 import os
 import resource
+import struct
 import signal
 import subprocess
 import sys
@@ -50,6 +51,35 @@ def window_image(server, window):
     rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, capture_output=True,
                          check=True).stdout
     return int(size[0]), int(size[1]), rgb
+
+
+def read_xwd(data):
+    """An xwd dump as (width, height, colour of (x, y) as 0xRRGGBB), each pixel read through the window's
+    colormap as the dump holds it: for TrueColor and DirectColor visuals each channel's field is an index into
+    the colormap's entries, as a window manager that installs the colormap shows it."""
+    header = struct.unpack(">25I", data[:100])
+    (header_size, _, _, depth, width, height, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line,
+     visual_class, masks, ncolors) = (*header[:13], header[13], header[14:17], header[19])
+    entries = {}  # by pixel value
+    in_order = []  # as the dump lists them: entry i holds level i of every channel
+    for i in range(ncolors):
+        pixel, r, g, b = struct.unpack(">I3H", data[header_size + 12 * i:header_size + 12 * i + 10])
+        entries[pixel] = (r >> 8, g >> 8, b >> 8)
+        in_order.append(entries[pixel])
+    image = data[header_size + 12 * ncolors:]
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+
+    def colour(x, y):
+        at = y * bytes_per_line + x * step
+        value = int.from_bytes(image[at:at + step], order)
+        if visual_class in (4, 5):  # TrueColor, DirectColor
+            channels = [in_order[(value & m) >> sh][c] for c, (m, sh) in enumerate(zip(masks, shifts))]
+            return channels[0] << 16 | channels[1] << 8 | channels[2]
+        r, g, b = entries.get(value, (0, 0, 0))
+        return r << 16 | g << 8 | b
+    return width, height, colour, depth
 
 
 def probe_picture(screen_w, screen_h, x, y):
@@ -309,6 +339,103 @@ def case_title(args):
             check(name == args.title, f"window title {name!r}, expected {args.title!r}")
 
 
+def case_process_entry(args):
+    """What a process meets at its start: a signal at any moment of the start-up ends the program through
+    Esc (status 0); a second SIGTERM or SIGINT while the first is pending ends it at once; with standard
+    output and error closed, a lost display still ends it with status 1, never by SIGPIPE."""
+    argv = [args.program] + ([args.driver] if args.program == args.probe else [])
+    os.makedirs(args.workdir, exist_ok=True)
+    with XServer(800, 600) as server:
+        for delay_ms in (5, 10, 20, 40):
+            for _ in range(3):
+                proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                time.sleep(delay_ms / 1000)
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    status = proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    status = f"still running ({proc.wait()})"
+                check(status == 0, f"SIGTERM {delay_ms} ms after exec: expected the Esc path's status 0, got {status}")
+        # (signals sent while the program is stopped, then SIGCONT; how it ends)
+        for sent, want in (((signal.SIGTERM,), 0), ((signal.SIGINT,), 0), ((signal.SIGHUP, signal.SIGHUP), 0),
+                           ((signal.SIGTERM, signal.SIGINT), -signal.SIGTERM),
+                           ((signal.SIGINT, signal.SIGTERM), -signal.SIGTERM),
+                           ((signal.SIGHUP, signal.SIGINT), -signal.SIGINT)):
+            with Program(server, argv, args.title, cwd=args.workdir) as program:
+                program.proc.send_signal(signal.SIGSTOP)
+                for number in sent:
+                    program.proc.send_signal(number)
+                program.proc.send_signal(signal.SIGCONT)
+                status = program.wait_exit(5)
+                names = "+".join(signal.Signals(n).name for n in sent)
+                check(status == want, f"{names} while stopped: expected status {want}, got {status}")
+    for closed in ((1, 2), (0, 1, 2)):
+        server = XServer(800, 600)
+        try:
+            proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    preexec_fn=lambda: [os.close(fd) for fd in closed])
+            found = server.find_window(f"^{args.title}$", proc, 10.0)
+            check(found is not None, f"descriptors {closed} closed: no window")
+            server.proc.kill()
+            server.proc.wait(5)
+            try:
+                status = proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                status = f"still running ({proc.wait()})"
+            check(status == 1, f"descriptors {closed} closed, display lost: expected status 1, got {status}")
+        finally:
+            server.close()
+
+
+# The driver's palette, device colours 0 to 15.
+PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+
+
+def nearest(colour, bits):
+    """The colour as a visual of (red, green, blue) bits a channel shows it at best: each channel the
+    nearest of its levels, a level read back as level * 255 / (2^bits - 1)."""
+    out = 0
+    for shift, n in zip((16, 8, 0), bits):
+        top = (1 << n) - 1
+        level = round(((colour >> shift) & 0xFF) * top / 255)
+        out |= round(level * 255 / top) << shift
+    return out
+
+
+def case_depths(args):
+    """On every screen depth the X server offers, the window shows each device colour as the nearest the
+    depth can hold, read through the window's own colormap; black is black."""
+    # (depth, Xvfb options, bits of red, green and blue in the visual the window should get)
+    cases = [(8, (), (3, 3, 2)), (8, ("-cc", "3"), (3, 3, 2)), (15, (), (5, 5, 5)), (16, (), (5, 6, 5)),
+             (16, ("-cc", "5"), (5, 6, 5)), (24, (), (8, 8, 8)), (24, ("-cc", "5"), (8, 8, 8)),
+             (30, (), (10, 10, 10))]
+    for depth, options, bits in cases:
+        label = f"depth {depth} {' '.join(options)}".strip()
+        with XServer(800, 600, depth, options) as server:
+            probe = Program(server, [args.probe, args.driver, "bars"], args.title)
+            try:
+                line = probe.read_line(5.0)
+                if not check(line is not None and line.startswith("screen "), f"{label}: probe said {line!r}"):
+                    continue
+                probe.drain(0.3)
+                dump = server.run("xwd", "-silent", "-id", probe.window).stdout
+                width, height, colour, _ = read_xwd(dump)
+                gx, gy, gw, gh = probe.geometry()
+                scale, left, top = layout(width, height, 640, int(line.split()[2]))
+                got = [colour(left + (40 * i + 20) * scale, top + 40 * scale) for i in range(16)]
+                want = [nearest(c, bits) for c in PALETTE]
+                off = [f"{i}: {g:06X} for {w:06X}" for i, (g, w) in enumerate(zip(got, want))
+                       if any(abs((g >> sh & 0xFF) - (w >> sh & 0xFF)) > 1 for sh in (16, 8, 0))]
+                check(not off and got[0] == 0, f"{label}: device colours read back off: {off}")
+            finally:
+                probe.close()
+
+
 def case_program_end(args):
     """The deliverable ends with status 0 by its close box, by Esc after other keys were ignored,
     and through the same Esc path when its window is closed or it gets SIGTERM or SIGHUP (the
@@ -365,7 +492,8 @@ def case_first_frame(args):
 
 
 CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
-         "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title}
+         "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title,
+         "depths": case_depths, "process_entry": case_process_entry}
 
 
 def main():
