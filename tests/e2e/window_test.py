@@ -92,9 +92,9 @@ def probe_picture(screen_w, screen_h, x, y):
 def check_picture(server, probe, region):
     """Compares window pixels with the probe's picture scaled; region in window pixels."""
     gx, gy, gw, gh = probe.geometry()
-    width, height, rgb = window_image(server, probe.window)
+    width, height, rgb = window_image(server, probe.window)  # only what lies on the X screen
     sw, sh = probe.screen
-    scale, left, top = layout(width, height, sw, sh)
+    scale, left, top = layout(gw, gh, sw, sh)
     x0, y0, x1, y1 = region
     got, want = [], []
     for wy in range(y0, y1):
@@ -391,6 +391,20 @@ def case_process_entry(args):
             server.close()
 
 
+def case_screen_sizes(args):
+    """The window takes the largest integer scale that fits the screen, centred; on a screen smaller than
+    the program's its top-left corner is the screen's, never off it; the picture is whole either way."""
+    # (screen size, the window's place and size expected for a 640 x 480 screen)
+    cases = [((320, 240), (0, 0, 640, 480)), ((640, 480), (0, 0, 640, 480)), ((700, 400), (30, 0, 640, 480)),
+             ((800, 600), (80, 60, 640, 480)), ((1000, 479), (180, 0, 640, 480)),
+             ((1280, 1024), (0, 32, 1280, 960)), ((2000, 1000), (360, 20, 1280, 960))]
+    for size, want in cases:
+        with XServer(*size) as server, start_probe(server, args) as probe:
+            got = probe.geometry()
+            check(got == want, f"screen {size[0]}x{size[1]}: window at {got}, expected {want}")
+            check_picture(server, probe, (0, 0, 6, 4))
+
+
 # The driver's palette, device colours 0 to 15.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -493,7 +507,8 @@ def case_first_frame(args):
 
 CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
          "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title,
-         "depths": case_depths, "process_entry": case_process_entry}
+         "depths": case_depths, "process_entry": case_process_entry,
+         "screen_sizes": case_screen_sizes}
 
 
 def main():
