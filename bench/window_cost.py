@@ -6,10 +6,12 @@ run on one private Xvfb per screen size. It measures; it never judges.
         [--starts 15] [--runs 5] [--seconds 3]
 
 - exec -> first frame with content, on screens that give the window scale
-  1 (1024x768), 2 (1280x1024) and 4 (2600x1960): xprobe records the root's
-  damage from just before the exec; the first frame is the moment the
-  screen first looked as it did once the program had settled. Median, with
-  the fastest and slowest start, over --starts starts of each.
+  1 (1024x768), 2 (1280x1024) and 4 (2600x1960): frame_watch paints the
+  root a colour neither program uses and reads a grid of 12 x 9 pixels
+  over the whole screen at every damage of the root from just before the
+  exec; the first frame is the first damage after which the grid showed
+  what it showed once the program had settled (1.5 s) and kept it. Median,
+  with the fastest start, over --starts starts of each.
 - CPU per motion event at scale 2: utime + stime of the process over
   --seconds of XTest motion over the grid every 1 ms, divided by the events
   sent; median and range over --runs runs of each.
@@ -19,6 +21,7 @@ import argparse
 import datetime
 import os
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -26,10 +29,25 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from bench import Geometry, Subject, cpu_ticks, first_frame_ms, proc_status, stop, xprobe  # noqa: E402
+from bench import Geometry, Subject, cpu_ticks, proc_status, stop, xprobe  # noqa: E402
 from xsession import XServer  # noqa: E402
 
 SCREENS = {1: (1024, 768), 2: (1280, 1024), 4: (2600, 1960)}
+
+
+def first_frame_ms(server, watcher, subject):
+    time.sleep(0.5)
+    watch = subprocess.Popen([watcher, "1.5", "336699"], env=server.env(), stdout=subprocess.PIPE, text=True)
+    if watch.stdout.readline().strip() != "ready":
+        raise RuntimeError("frame_watch did not start")
+    started = time.monotonic_ns()
+    proc = subject.start(server)
+    out = watch.stdout.read().split()
+    watch.wait()
+    stop(proc)
+    if not out or out[0] == "none":
+        return None
+    return (int(out[0]) - started) / 1e6
 
 
 def motion_run(server, tool, subject, seconds):
@@ -73,6 +91,7 @@ def main():
     build = os.path.abspath(args.build)
     program = os.path.abspath(args.program or os.path.join(build, "pointsmithv"))
     tool = os.path.join(build, "bench", "xprobe")
+    watcher = os.path.join(build, "bench", "frame_watch")
     rows = []
     with tempfile.TemporaryDirectory() as tmp:
         ours = Subject(os.path.basename(program), [program], "pointsmith", tmp)
@@ -85,7 +104,7 @@ def main():
             with XServer(w, h) as server:
                 for _ in range(args.starts):
                     for s in (ours, peer):
-                        f = first_frame_ms(server, tool, s)
+                        f = first_frame_ms(server, watcher, s)
                         if f is not None:
                             frames[s.name].append(f)
                 for _ in range(args.runs):

@@ -12,7 +12,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   clang libclang-rt-14-dev
-  libx11-dev libxext-dev libxrender-dev libxdamage-dev libxtst-dev libbenchmark-dev
+  libx11-dev libx11-xcb-dev libxext-dev libxrender-dev libxdamage-dev libxtst-dev libbenchmark-dev
   xfonts-shinonome pcf2bdf
   libgtest-dev
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3

@@ -30,7 +30,13 @@ int extended_scan_code(KeySym key) {
 
 }  // namespace
 
-void keys_press(XKeyEvent& e) {
+void keys_press(Display* display, unsigned keycode, unsigned state) {
+    XKeyEvent e{};
+    e.type = KeyPress;
+    e.display = display;
+    e.keycode = keycode;
+    e.state = state;
+    e.same_screen = True;
     char text[16];
     KeySym key = NoSymbol;
     const int length = XLookupString(&e, text, sizeof text, &key, nullptr);

@@ -6,4 +6,5 @@
 
 #include <X11/Xlib.h>
 
-void keys_press(XKeyEvent& e);
+// A key went down: its keycode and the modifier state.
+void keys_press(Display* display, unsigned keycode, unsigned state);

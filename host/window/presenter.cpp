@@ -167,10 +167,6 @@ void put_scaled(const screen_rect& r, const layout& l) {
     }
 }
 
-Bool is_completion(Display*, XEvent* e, XPointer) {
-    return e->type == state.completion_event ? True : False;
-}
-
 void set_source_scale(int scale) {
     if (scale == state.source_scale) return;
     state.source_scale = scale;
@@ -309,8 +305,8 @@ void presenter_end() {
     state = presenter_state{};
 }
 
-bool presenter_event(const XEvent& e) {
-    if (!state.shared || e.type != state.completion_event) return false;
+bool presenter_event(int type) {
+    if (!state.shared || type != state.completion_event) return false;
     if (state.puts_outstanding > 0) --state.puts_outstanding;
     return true;
 }
@@ -359,11 +355,7 @@ void presenter_present() {
     }
     // The server has read what the last frame put before the image changes
     // (as a rule it has long since said so).
-    while (state.puts_outstanding > 0) {
-        XEvent e;
-        XIfEvent(d, &e, is_completion, nullptr);
-        --state.puts_outstanding;
-    }
+    while (state.puts_outstanding > 0) window_wait_event();
     for (int i = 0; i < count; ++i) {
         screen_rect& r = rects[static_cast<std::size_t>(i)];
         r.right = std::min(r.right, w - 1);

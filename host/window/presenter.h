@@ -38,9 +38,9 @@ void presenter_window_size(int window_w, int window_h);
 // The window is about to go.
 void presenter_end();
 
-// An event of the presenter's own (the server finished reading an image);
-// false for any other.
-bool presenter_event(const XEvent& e);
+// An event of the presenter's own, by its type (the server finished
+// reading an image); false for any other.
+bool presenter_event(int type);
 
 // The window lost what it showed: everything again.
 void presenter_damage();

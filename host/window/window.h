@@ -13,7 +13,5 @@ std::uint64_t window_now_us();
 // the last call (an ignored error of a request that may fail).
 int window_take_x_errors();
 
-// A request that waited for its reply may have brought events along into
-// the library's queue: the next look reads the queue even if the
-// connection is not readable.
-void window_note_round_trip();
+// Blocks until the next event and handles it.
+void window_wait_event();

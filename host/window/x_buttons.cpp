@@ -65,7 +65,6 @@ bool query_pointer() {
     int y = 0;
     unsigned mask = 0;
     const Bool same_screen = XQueryPointer(state.display, state.window, &root, &child, &root_x, &root_y, &x, &y, &mask);
-    window_note_round_trip();
     if (same_screen == False) return false;  // on another screen: its buttons are not ours to judge
     return reconcile(mask, state.last_x, state.last_y);
 }
@@ -87,23 +86,20 @@ void x_buttons_pointer_at(int window_x, int window_y) {
     input_push_move(x, y);
 }
 
-bool x_buttons_event(const XEvent& e) {
-    if (e.type != ButtonPress && e.type != ButtonRelease && e.type != EnterNotify && e.type != LeaveNotify)
-        return false;
-    if (e.xany.window != state.window) return false;
-    if (e.type == EnterNotify || e.type == LeaveNotify) {
-        state.outside = e.type == LeaveNotify;
-        state.last_x = e.xcrossing.x;
-        state.last_y = e.xcrossing.y;
-        return reconcile(e.xcrossing.state, e.xcrossing.x, e.xcrossing.y);
-    }
-    state.last_x = e.xbutton.x;
-    state.last_y = e.xbutton.y;
-    bool changed = reconcile(e.xbutton.state, e.xbutton.x, e.xbutton.y);
-    const int bit = button_bit(e.xbutton.button);
+bool x_buttons_crossing(bool leaving, unsigned mask, int window_x, int window_y) {
+    state.outside = leaving;
+    state.last_x = window_x;
+    state.last_y = window_y;
+    return reconcile(mask, window_x, window_y);
+}
+
+bool x_buttons_button(bool pressed, unsigned button, unsigned mask, int window_x, int window_y) {
+    state.last_x = window_x;
+    state.last_y = window_y;
+    bool changed = reconcile(mask, window_x, window_y);
+    const int bit = button_bit(button);
     if (bit != 0)
-        changed |= push_buttons(e.type == ButtonPress ? state.buttons | bit : state.buttons & ~bit, e.xbutton.x,
-                                e.xbutton.y);
+        changed |= push_buttons(pressed ? state.buttons | bit : state.buttons & ~bit, window_x, window_y);
     return changed;
 }
 

@@ -14,9 +14,13 @@ void x_buttons_begin(Display* display, Window window);
 // The pointer moved to (window_x, window_y): a move is pushed.
 void x_buttons_pointer_at(int window_x, int window_y);
 
-// A button event or crossing of the X server; true when the user did
-// something (a button change was pushed).
-bool x_buttons_event(const XEvent& e);
+// The pointer entered (leaving false) or left the window, the buttons
+// being `mask` (the server's state mask); true when that was a change.
+bool x_buttons_crossing(bool leaving, unsigned mask, int window_x, int window_y);
+
+// A button went down or up, the buttons before it being `mask`; true when
+// the user did something (a button change was pushed).
+bool x_buttons_button(bool pressed, unsigned button, unsigned mask, int window_x, int window_y);
 
 // Focus or crossing changed: the server is asked at the next check.
 void x_buttons_ask_soon();

@@ -21,12 +21,14 @@
 // standard error and status 1 (diagnosis.h).
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <errno.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -63,7 +65,8 @@ struct connection_state {
     std::array<Atom, ATOM_COUNT> atoms{};
     int root_w = 0;  // the screen's size, as the last RANDR change left it
     int root_h = 0;
-    bool maybe_queued = false;  // a round trip may have left events in the library's queue
+    xcb_connection_t* xcb = nullptr;
+    bool events_ours = false;  // the events are read here, through XCB, no longer by Xlib
     int x_errors = 0;
 };
 
@@ -168,7 +171,6 @@ area work_area() {
         if (w.w > 0 && w.h > 0 && w.x >= 0 && w.y >= 0 && w.x + w.w <= a.w && w.y + w.h <= a.h) a = w;
     }
     if (data != nullptr) XFree(data);
-    connection.maybe_queued = true;
     return a;
 }
 
@@ -264,52 +266,94 @@ void screen_resized(int w, int h) {
     set_size_hints(p, presenter_width(), presenter_height());
     XMoveResizeWindow(connection.display, state.window, p.x, p.y, static_cast<unsigned>(p.w),
                       static_cast<unsigned>(p.h));
+    XFlush(connection.display);
     presenter_damage();
 }
 
 // Returns true when the event is something the user did.
-bool handle(XEvent& e) {
-    if (presenter_event(e)) return false;
-    if (e.xany.window == connection.root) {
-        if (e.type == ConfigureNotify) screen_resized(e.xconfigure.width, e.xconfigure.height);
+bool handle(const xcb_generic_event_t* e) {
+    const int type = e->response_type & 0x7F;
+    if (type == 0) {
+        ++connection.x_errors;  // an error of a request that may fail
         return false;
     }
-    if (e.xany.window != state.window) return false;
-    switch (e.type) {
-    case MotionNotify:
-        x_buttons_pointer_at(e.xmotion.x, e.xmotion.y);
+    if (presenter_event(type)) return false;
+    switch (type) {
+    case XCB_MOTION_NOTIFY: {
+        const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
+        if (m->event != state.window) return false;
+        x_buttons_pointer_at(m->event_x, m->event_y);
         return true;
-    case ButtonPress:
-    case ButtonRelease:
-    case EnterNotify:
-    case LeaveNotify:
-        return x_buttons_event(e);
-    case KeyPress:
-        keys_press(e.xkey);
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
+        if (b->event != state.window) return false;
+        return x_buttons_button(type == XCB_BUTTON_PRESS, b->detail, b->state, b->event_x, b->event_y);
+    }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: {
+        const auto* c = reinterpret_cast<const xcb_enter_notify_event_t*>(e);
+        if (c->event != state.window) return false;
+        return x_buttons_crossing(type == XCB_LEAVE_NOTIFY, c->state, c->event_x, c->event_y);
+    }
+    case XCB_KEY_PRESS: {
+        const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
+        if (k->event != state.window) return false;
+        keys_press(connection.display, k->detail, k->state);
         return true;
-    case FocusIn:
-    case FocusOut:
-        x_buttons_ask_soon();
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        if (reinterpret_cast<const xcb_focus_in_event_t*>(e)->event == state.window) x_buttons_ask_soon();
         return false;
-    case Expose:
-        presenter_exposed(e.xexpose.serial);
+    case XCB_EXPOSE: {
+        const auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
+        if (x->window == state.window) presenter_exposed(x->sequence);
         return false;
-    case MapNotify:
-        presenter_damage();
+    }
+    case XCB_MAP_NOTIFY:
+        if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == state.window) presenter_damage();
         return false;
-    case ConfigureNotify:
-        presenter_window_size(e.xconfigure.width, e.xconfigure.height);
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+        if (c->window == connection.root)
+            screen_resized(c->width, c->height);
+        else if (c->window == state.window)
+            presenter_window_size(c->width, c->height);
         return false;
-    case ClientMessage:
-        if (e.xclient.message_type == connection.atoms[WM_PROTOCOLS] &&
-            static_cast<Atom>(e.xclient.data.l[0]) == connection.atoms[WM_DELETE_WINDOW]) {
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto* c = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        if (c->window == state.window && c->type == connection.atoms[WM_PROTOCOLS] &&
+            c->data.data32[0] == connection.atoms[WM_DELETE_WINDOW]) {
             input_push_key(27);
             return true;
         }
         return false;
+    }
     default:
         return false;
     }
+}
+
+// The connection broke while XCB was reading: the same end as Xlib's.
+void check_connection() {
+    if (xcb_connection_has_error(connection.xcb) != 0) {
+        errno = 0;
+        on_lost_display(connection.display);
+    }
+}
+
+// Handles what XCB has already read, without reading. True when the user did
+// something.
+bool take_queued() {
+    bool arrived = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(connection.xcb)) {
+        arrived |= handle(e);
+        std::free(e);
+    }
+    return arrived;
 }
 
 // Waits up to timeout_ms (0: not at all) for the X connection or a signal;
@@ -324,25 +368,24 @@ bool connection_readable(int timeout_ms) {
 
 // Collects what has come from the X server, waiting up to timeout_ms for
 // something first when nothing is there. The connection is read only when
-// it is readable (or a reply may have brought events along), so a look
-// finds something or costs one poll. True when the user did something.
+// it is readable, and then once: a look finds something or costs one poll.
+// What a reply brought along is already in XCB's queue, taken first. True
+// when the user did something.
 bool collect(int timeout_ms) {
-    Display* d = connection.display;
     state.last_look_us = window_now_us();
     bool arrived = end_signals_take();
-    XFlush(d);
-    if (XEventsQueued(d, QueuedAlready) == 0 &&
-        (connection.maybe_queued || connection_readable(arrived ? 0 : timeout_ms))) {
-        connection.maybe_queued = false;
-        XEventsQueued(d, QueuedAfterReading);
-    }
-    while (XEventsQueued(d, QueuedAlready) > 0) {
-        XEvent e;
-        XNextEvent(d, &e);
-        arrived |= handle(e);
+    arrived |= take_queued();
+    if (connection_readable(arrived ? 0 : timeout_ms)) {
+        if (xcb_generic_event_t* e = xcb_poll_for_event(connection.xcb)) {
+            arrived |= handle(e);
+            std::free(e);
+        }
+        check_connection();
+        arrived |= take_queued();
     }
     arrived |= end_signals_take();
     arrived |= x_buttons_check();
+    arrived |= take_queued();  // what the query's reply brought along
     return arrived;
 }
 
@@ -358,6 +401,7 @@ void connect() {
     connection.screen = DefaultScreen(d);
     connection.root = RootWindow(d, connection.screen);
     connection.fd = ConnectionNumber(d);
+    connection.xcb = XGetXCBConnection(d);
     connection.root_w = DisplayWidth(d, connection.screen);
     connection.root_h = DisplayHeight(d, connection.screen);
     XSetIOErrorHandler(on_lost_display);
@@ -376,13 +420,20 @@ std::uint64_t window_now_us() {
 }
 
 int window_take_x_errors() {
+    if (connection.events_ours) take_queued();
     const int errors = connection.x_errors;
     connection.x_errors = 0;
     return errors;
 }
 
-void window_note_round_trip() {
-    connection.maybe_queued = true;
+void window_wait_event() {
+    xcb_generic_event_t* e = xcb_wait_for_event(connection.xcb);
+    if (e == nullptr) {
+        check_connection();
+        return;
+    }
+    handle(e);
+    std::free(e);
 }
 
 void window_screen_position(int window_x, int window_y, int& x, int& y) {
@@ -445,7 +496,15 @@ void display_open() {
         cannot_open(why);
     }
     x_buttons_begin(d, state.window);
-    connection.maybe_queued = true;
+    if (!connection.events_ours) {
+        // From here on the events are read through XCB, which reads only
+        // when asked to: Xlib tries the connection again after every event
+        // and at every flush, an empty read each time. Nothing of ours is
+        // in Xlib's queue yet: the window has not been mapped.
+        XSync(d, False);
+        XSetEventQueueOwner(d, XCBOwnsEventQueue);
+        connection.events_ours = true;
+    }
 }
 
 // Called by the graphics library when graphics close. The window goes; the
