@@ -239,6 +239,16 @@ void set_properties(const placement& p, int w, int h) {
     set_size_hints(p, w, h);
     Atom protocols = connection.atoms[WM_DELETE_WINDOW];
     XSetWMProtocols(d, state.window, &protocols, 1);
+    // A process number means something only beside the machine it runs on.
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) {
+        char* host_name = host;
+        XTextProperty machine{};
+        if (XStringListToTextProperty(&host_name, 1, &machine) != 0) {
+            XSetWMClientMachine(d, state.window, &machine);
+            XFree(machine.value);
+        }
+    }
     const long pid = static_cast<long>(::getpid());
     XChangeProperty(d, state.window, connection.atoms[NET_WM_PID], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
