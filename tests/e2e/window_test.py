@@ -264,6 +264,8 @@ def case_no_display(args):
                     env.pop(key, None)
                 else:
                     env[key] = server.display if value == server_display else value
+            if files is not None:
+                env["LSAN_OPTIONS"] = "detect_leaks=0"  # the leak check at the end needs descriptors of its own
             if want == "window":
                 proc = subprocess.Popen(argv, env=env, cwd=args.workdir, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, preexec_fn=lambda: resource.setrlimit(
@@ -346,7 +348,8 @@ def case_process_entry(args):
     argv = [args.program] + ([args.driver] if args.program == args.probe else [])
     os.makedirs(args.workdir, exist_ok=True)
     with XServer(800, 600) as server:
-        for delay_ms in (5, 10, 20, 40):
+        # The sanitizer runtime takes its own first tens of milliseconds, before any code of the program.
+        for delay_ms in (40, 60, 80, 120) if args.sanitized else (5, 10, 20, 40):
             for _ in range(3):
                 proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
@@ -524,6 +527,7 @@ def main():
     parser.add_argument("--xprobe")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--workdir", default=os.getcwd())
+    parser.add_argument("--sanitized", action="store_true", help="the programs are the sanitizer build's")
     args = parser.parse_args()
     if args.program is None:
         args.program = args.probe
