@@ -1,9 +1,9 @@
 // The buttons, from the X server's own events and the state masks they
-// carry (a missed release is taken over from the next one): a release that happened where the window could not see it is
+// carry: a release that happened where the window could not see it is
 // noticed at the next button event or crossing, and on a focus change or
 // while a button is held outside the window the server is asked. The
-// pointer's moves are passed on here too, so that a
-// button change is pushed where the pointer last was.
+// pointer's moves are passed on here too, so that a button change is pushed
+// where the pointer last was.
 #pragma once
 
 #include <X11/Xlib.h>

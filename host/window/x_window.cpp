@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <string>
 
 #include "diagnosis.h"
 #include "display.h"

@@ -408,6 +408,27 @@ def case_screen_sizes(args):
             check_picture(server, probe, (0, 0, 6, 4))
 
 
+def case_screen_change(args):
+    """When the screen changes size (RANDR), the window is fitted and placed again by the same rule, and
+    shows the same picture."""
+    # (the size the screen changes to, the window's place and size expected)
+    steps = [((800, 600), (80, 60, 640, 480)), ((320, 240), (0, 0, 640, 480)),
+             ((1280, 1024), (0, 32, 1280, 960)), ((1000, 479), (180, 0, 640, 480))]
+    with XServer(1280, 1024) as server, start_probe(server, args) as probe:
+        for size, want in steps:
+            result = server.run(args.screen_size, *size)
+            check(result.returncode == 0, f"screen_size failed: {result.stderr!r}")
+            deadline = time.monotonic() + 3
+            while probe.geometry() != want and time.monotonic() < deadline:
+                time.sleep(0.05)
+            got = probe.geometry()
+            check(got == want, f"screen now {size[0]}x{size[1]}: window at {got}, expected {want}")
+            time.sleep(0.2)
+            check_picture(server, probe, (0, 0, 6, 4))
+            gx, gy, gw, gh = got
+            check_picture(server, probe, (gw - 5, gh - 4, gw, gh))
+
+
 # The driver's palette, device colours 0 to 15.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -511,7 +532,7 @@ def case_first_frame(args):
 CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
          "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title,
          "depths": case_depths, "process_entry": case_process_entry,
-         "screen_sizes": case_screen_sizes}
+         "screen_sizes": case_screen_sizes, "screen_change": case_screen_change}
 
 
 def main():
@@ -524,6 +545,7 @@ def main():
     parser.add_argument("--scale", type=int, default=1)
     parser.add_argument("--how", default="close")
     parser.add_argument("--wm-delete")
+    parser.add_argument("--screen-size")
     parser.add_argument("--xprobe")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--workdir", default=os.getcwd())
