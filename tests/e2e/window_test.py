@@ -128,7 +128,7 @@ def expect_click(probe, bits, x, y, label):
 
 def case_click(args):
     screen_size = {1: (800, 600), 2: (1280, 1024)}[args.scale]
-    with XServer(*screen_size) as server, start_probe(server, args) as probe:
+    with XServer(*screen_size, options=args.xvfb_option) as server, start_probe(server, args) as probe:
         sw, sh = probe.screen
         gx, gy, gw, gh = probe.geometry()
         check((gw, gh) == (sw * args.scale, sh * args.scale),
@@ -546,6 +546,8 @@ def main():
     parser.add_argument("--how", default="close")
     parser.add_argument("--wm-delete")
     parser.add_argument("--screen-size")
+    parser.add_argument("--xvfb-option", action="append", default=[],
+                        help="passed to Xvfb, e.g. -extension MIT-SHM to take an extension away")
     parser.add_argument("--xprobe")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--workdir", default=os.getcwd())
