@@ -341,6 +341,26 @@ def case_title(args):
             check(name == args.title, f"window title {name!r}, expected {args.title!r}")
 
 
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def handlers_in(pid, seconds):
+    """Waits until the process catches SIGTERM; whether it did in time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/status") as f:
+                caught = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
+            if caught & (1 << (signal.SIGTERM - 1)):
+                return True
+        except (OSError, StopIteration):
+            pass
+        time.sleep(0.0002)
+    return False
+
+
 def case_process_entry(args):
     """What a process meets at its start: a signal at any moment of the start-up ends the program through
     Esc (status 0); a second SIGTERM or SIGINT while the first is pending ends it at once; with standard
@@ -348,19 +368,36 @@ def case_process_entry(args):
     argv = [args.program] + ([args.driver] if args.program == args.probe else [])
     os.makedirs(args.workdir, exist_ok=True)
     with XServer(800, 600) as server:
-        # The sanitizer runtime takes its own first tens of milliseconds, before any code of the program.
-        for delay_ms in (40, 60, 80, 120) if args.sanitized else (5, 10, 20, 40):
-            for _ in range(3):
-                proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-                time.sleep(delay_ms / 1000)
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    status = proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    status = f"still running ({proc.wait()})"
-                check(status == 0, f"SIGTERM {delay_ms} ms after exec: expected the Esc path's status 0, got {status}")
+        # The handlers are in before the program opens any connection: the order of its system calls.
+        trace = os.path.join(args.workdir, "start.strace")
+        env = dict(server.env(), LSAN_OPTIONS="detect_leaks=0")  # the leak check does not work under ptrace
+        traced = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=rt_sigaction,socket", "-o", trace, *argv],
+                                  env=env, cwd=args.workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = server.find_window(f"^{args.title}$", traced, 20.0)
+        if check(window is not None, "no window under strace"):
+            os.kill(int(server.xdotool("getwindowpid", window).strip()), signal.SIGTERM)
+        check(traced.wait(10) == 0, "the traced program did not end with status 0 at SIGTERM")
+        with open(trace) as f:
+            calls = [line.split(None, 1)[1] for line in f if " " in line]
+        handler = next((i for i, c in enumerate(calls) if c.startswith("rt_sigaction(SIGTERM, {sa_handler=0x")), None)
+        connection = next((i for i, c in enumerate(calls) if c.startswith("socket(")), None)
+        check(handler is not None and connection is not None and handler < connection,
+              f"SIGTERM's handler installed at call {handler}, the first socket made at call {connection}")
+        # A signal at moments of the start-up (once the process is past the loader, whose time is not ours).
+        for delay_ms in (0, 0, 0, 10, 20, 40):
+            proc = subprocess.Popen(argv, env=server.env(), cwd=args.workdir, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            started = time.monotonic()
+            handled = handlers_in(proc.pid, 5.0)
+            time.sleep(max(0.0, started + delay_ms / 1000 - time.monotonic()))
+            proc.send_signal(signal.SIGTERM)
+            try:
+                status = proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                status = f"still running ({proc.wait()})"
+            check(handled and status == 0,
+                  f"SIGTERM {delay_ms} ms after exec: expected the Esc path's status 0, got {status}")
         # (signals sent while the program is stopped, then SIGCONT; how it ends)
         for sent, want in (((signal.SIGTERM,), 0), ((signal.SIGINT,), 0), ((signal.SIGHUP, signal.SIGHUP), 0),
                            ((signal.SIGTERM, signal.SIGINT), -signal.SIGTERM),
@@ -368,6 +405,10 @@ def case_process_entry(args):
                            ((signal.SIGHUP, signal.SIGINT), -signal.SIGINT)):
             with Program(server, argv, args.title, cwd=args.workdir) as program:
                 program.proc.send_signal(signal.SIGSTOP)
+                # Both pending once it is stopped: SIGCONT delivers the lower-numbered first.
+                deadline = time.monotonic() + 5
+                while process_state(program.proc.pid) != "T" and time.monotonic() < deadline:
+                    time.sleep(0.001)
                 for number in sent:
                     program.proc.send_signal(number)
                 program.proc.send_signal(signal.SIGCONT)
