@@ -315,8 +315,10 @@ void presenter_damage() {
     state.damaged = true;
 }
 
-void presenter_exposed(unsigned long serial) {
-    if (!state.shown || serial >= state.whole_serial) state.damaged = true;
+void presenter_exposed(std::uint16_t sequence) {
+    // Sequence numbers wrap at 16 bits: "at or after" is the near side.
+    const auto since_whole = static_cast<std::uint16_t>(sequence - static_cast<std::uint16_t>(state.whole_serial));
+    if (!state.shown || since_whole < 0x8000) state.damaged = true;
 }
 
 bool presenter_stale() {

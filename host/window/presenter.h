@@ -45,9 +45,11 @@ bool presenter_event(int type);
 // The window lost what it showed: everything again.
 void presenter_damage();
 
-// An Expose event with this serial: everything again unless a whole frame
-// was sent after the server made the event (it is already drawn over).
-void presenter_exposed(unsigned long serial);
+// An Expose event with this sequence number (the low 16 bits of the last
+// request the server had taken when it made the event): everything again
+// unless a whole frame was sent after it (the exposed part is already drawn
+// over).
+void presenter_exposed(std::uint16_t sequence);
 
 // True when the window does not show what video memory holds.
 bool presenter_stale();

@@ -470,6 +470,24 @@ def case_screen_change(args):
             check_picture(server, probe, (gw - 5, gh - 4, gw, gh))
 
 
+def case_uncovered(args):
+    """A window that covered the program's goes away: the part it covered shows the picture again."""
+    with XServer(800, 600) as server, start_probe(server, args) as probe:
+        gx, gy, gw, gh = probe.geometry()
+        for place in ((gx - 20, gy - 20), (gx + 40, gy - 10), (gx + gw - 150, gy + gh - 150)):
+            cover = subprocess.Popen(["xlogo", "-geometry", f"200x200+{place[0]}+{place[1]}"], env=server.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                check(server.find_window("^xlogo$", cover, 10.0) is not None, "no xlogo window")
+                time.sleep(0.2)
+            finally:
+                cover.terminate()
+                cover.wait(5)
+            time.sleep(0.3)
+            check_picture(server, probe, (0, 0, 70, 10))
+            check_picture(server, probe, (gw - 70, gh - 10, gw, gh))
+
+
 # The driver's palette, device colours 0 to 15.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -573,7 +591,8 @@ def case_first_frame(args):
 CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "click": case_click, "quick_click": case_quick_click, "letterbox": case_letterbox, "keys": case_keys,
          "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title,
          "depths": case_depths, "process_entry": case_process_entry,
-         "screen_sizes": case_screen_sizes, "screen_change": case_screen_change}
+         "screen_sizes": case_screen_sizes, "screen_change": case_screen_change,
+         "uncovered": case_uncovered}
 
 
 def main():
