@@ -26,6 +26,7 @@ struct screen_rect {
 };
 
 constexpr int MAX_RECTS = 64;
+constexpr int FRAMES_PER_SYNC = 64;
 
 struct presenter_state {
     presenter_target target;
@@ -55,6 +56,7 @@ struct presenter_state {
     std::array<std::uint32_t, 16> shown_palette{};
     std::array<std::uint32_t, 16> colour{};  // pixel values of the device colours
     std::uint64_t last_present_us = 0;
+    int frames_since_sync = 0;
 };
 
 presenter_state state;
@@ -407,6 +409,14 @@ void presenter_present() {
         }
     }
     XFlush(d);
+    // Xlib keeps a record of every request until it sees an answer that
+    // comes after it, and since the events are read through XCB only a
+    // round trip shows it one: without one now and then the record grows
+    // by a few requests a frame for as long as the program runs.
+    if (++state.frames_since_sync >= FRAMES_PER_SYNC) {
+        state.frames_since_sync = 0;
+        XSync(d, False);
+    }
 }
 
 layout presenter_layout() {
