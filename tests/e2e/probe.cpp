@@ -2,7 +2,9 @@
 // its argument ("pc98" or "dosvga"), resets the mouse and shows the pointer,
 // then reports on stdout, one line each, every change of the mouse reading
 // ("mouse <buttons> <x> <y>") and every character typed ("key <code>"),
-// until Esc. It first prints "screen <width> <height>".
+// until Esc. It first prints "screen <width> <height>". With "bars" as a
+// second argument it also fills a bar in each of the 16 device colours, bar
+// i from x = 40 i to 40 i + 39 and from y = 16 to y = 63.
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +39,12 @@ int main(int argc, char** argv) {
     line(0, 0, 0, max_y());
     line(max_x(), 0, max_x(), max_y());
     for (int x = 64; x < max_x(); x += 64) line(x, 0, x, 8);
+    if (argc > 2 && std::strcmp(argv[2], "bars") == 0) {
+        for (int colour = 0; colour < 16; ++colour) {
+            set_fill_style(FILL_SOLID, colour);
+            bar(40 * colour, 16, 40 * colour + 39, 63);
+        }
+    }
 
     mouse_call(0);
     mouse_call(1);
