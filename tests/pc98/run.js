@@ -20,6 +20,13 @@
 //   {"read": "NAME", "to": "/host/path"}    a file of drive C; "found" false when absent
 //   {"tree": true}                           drive C's file names, as "names"
 //   {"cpu": MS}                              this process's CPU and wall time over MS
+//   {"watch": [[X, Y], ...]}                 from now on each frame the emulator sends is kept
+//                                            as [ms, first row, last row, RGB of each point]
+//   {"frames": true}                         the frames kept since the last look, as "frames"
+//   {"stats": true}                          the emulator's own counts: "emulated_ms" (its
+//                                            ticks done), "frames" sent, "sleep_ms"
+// Every answer carries "t", the ms (process clock, as the frames') when the
+// step was done: for an input step, when the emulator was given it.
 //   {"exit": true}                           ends the session and the runner
 // The caller bounds every answer with a time limit and ends the process if
 // it overruns.
@@ -54,6 +61,31 @@ function fileNames(node, prefix, out) {
         else out.push(name);
     }
     return out;
+}
+
+const now = () => Number(process.hrtime.bigint()) / 1e6;
+
+// The frames as they come, each with its time and the rows it changed.
+const watch = { points: null, frames: [] };
+function watchFrames(ci) {
+    const original = ci.onFrameLines.bind(ci);
+    ci.onFrameLines = (lines, rgba) => {
+        original(lines, rgba);
+        if (watch.points === null) return;
+        const w = ci.width();
+        let first = Infinity, last = -1;
+        for (const line of lines) {
+            const rows = line.heapu8.length / (3 * w);
+            first = Math.min(first, line.start);
+            last = Math.max(last, line.start + rows - 1);
+        }
+        const rgb = ci.rgb;
+        const colours = watch.points.map(([x, y]) => {
+            const at = 3 * (y * w + x);
+            return rgb[at] << 16 | rgb[at + 1] << 8 | rgb[at + 2];
+        });
+        watch.frames.push([now(), first, last, colours]);
+    };
 }
 
 async function serve(ci, stdoutText) {
@@ -108,6 +140,20 @@ async function serve(ci, stdoutText) {
                 const used = process.cpuUsage(before);
                 answer.cpu_ms = (used.user + used.system) / 1000;
                 answer.wall_ms = Number(process.hrtime.bigint() - start) / 1e6;
+            } else if (step.watch !== undefined) {
+                watch.points = step.watch;
+                watch.frames = [];
+            } else if (step.frames !== undefined) {
+                answer.frames = watch.frames;
+                watch.frames = [];
+            } else if (step.stats !== undefined) {
+                const stats = await withTimeout(ci.asyncifyStats(), 10000, "stats");
+                const cpu = stats.cpuMetrics;
+                answer.emulated_ms = cpu ? cpu.ticksDone.reduce((a, b) => a + b, 0) : null;
+                answer.scheduled_ms = cpu ? cpu.ticksScheduled.reduce((a, b) => a + b, 0) : null;
+                answer.frames = stats.messageFrame;
+                answer.sleep_ms = stats.sleepTime;
+                answer.raw = cpu;
             } else {
                 throw new Error("unknown step");
             }
@@ -115,6 +161,7 @@ async function serve(ci, stdoutText) {
             answer.ok = false;
             answer.error = String(e && e.stack ? e.stack : e);
         }
+        answer.t = now();
         reply(answer);
     }
 }
@@ -139,6 +186,7 @@ async function main() {
         reply({ ok: false, stage: "start", error: String(e && e.stack ? e.stack : e) });
         process.exit(0);
     }
+    watchFrames(ci);
     reply({ ok: true, started: true, width: ci.width(), height: ci.height() });
     await serve(ci, () => text);
     // exit() can itself hang on a dead emulator: the process ends anyway.
