@@ -1,12 +1,18 @@
 // The screen of the graphics library on the PC-9801: its 640 x 400
-// graphics in 16 colours, four planes of 80 bytes a row, one segment each,
-// written by the processor (no drawing hardware is used). Colour bit 0 is
-// the plane at A800h, bit 1 B000h, bit 2 B800h and bit 3 E000h; the analog
-// palette gives each of the 16 colours its levels. While graphics are shown
-// the text layer, function-key row included, is hidden; closing clears the
-// planes and brings the text back.
+// graphics in 16 colours, four planes of 80 bytes a row, one segment each.
+// Colour bit 0 is the plane at A800h, bit 1 B000h, bit 2 B800h and bit 3
+// E000h; the analog palette gives each of the 16 colours its levels. While
+// graphics are shown the text layer, function-key row included, is hidden;
+// closing clears the planes and brings the text back.
 //
-// Plane by plane: runs of whole bytes are written and copied with string
+// Fills and glyph rows go through the graphic charger in its
+// read-modify-write mode: one write reaches all four planes, the byte
+// written is the mask of the pixels that take the colour held in its tile
+// registers (the 16-colour machines, VX and later, have one for all four
+// planes). It is on only inside those routines, with interrupts held off,
+// so that no interrupt handler writes the planes through it.
+//
+// Images go plane by plane: runs of whole bytes are copied with string
 // instructions, four bytes a step; the bytes at a run's ends are merged in
 // place (and, or). A plane is reached through FS, loaded by each routine
 // (the compiler's code never touches FS; a BIOS or driver call might), and
@@ -48,6 +54,10 @@ constexpr std::uint8_t PALETTE_INDEX = 0xA8;
 constexpr std::uint8_t PALETTE_GREEN = 0xAA;
 constexpr std::uint8_t PALETTE_RED = 0xAC;
 constexpr std::uint8_t PALETTE_BLUE = 0xAE;
+constexpr std::uint8_t CHARGER_MODE = 0x7C;  // bit 7 on, bit 6 read-modify-write, bits 3-0 planes left out
+constexpr std::uint8_t CHARGER_TILE = 0x7E;  // the tile bytes, written plane 0 to plane 3 after the mode
+constexpr std::uint8_t CHARGER_OFF = 0x00;
+constexpr std::uint8_t CHARGER_MASKED_WRITES = 0xC0;  // all four planes
 
 // The pixels of a byte from column c to its right end, and from its left end to column c.
 constexpr std::uint8_t FIRST_MASKS[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
@@ -62,6 +72,25 @@ void graphics_bios(std::uint16_t ax, std::uint16_t cx = 0) {
     r.ax = ax;
     r.cx = cx;
     bios_call<0x18>(r);
+}
+
+std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) != 0 ? 0xFF : 0x00; }
+
+// The charger on in read-modify-write mode with colour in its tiles,
+// interrupts held off; gives back the flags to restore.
+std::uint16_t charger_on(int colour) {
+    std::uint16_t flags;
+    asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
+    out_byte(CHARGER_MODE, CHARGER_MASKED_WRITES);
+    for (int plane = 0; plane < PLANES; ++plane)
+        out_byte(CHARGER_TILE, plane_value(colour, plane));
+    asm volatile("movw %0, %%fs" : : "r"(PLANE_SEGMENTS[0]));
+    return flags;
+}
+
+void charger_off(std::uint16_t flags) {
+    out_byte(CHARGER_MODE, CHARGER_OFF);
+    asm volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc");
 }
 
 inline void select_plane(int plane) {
@@ -141,46 +170,6 @@ void clear_planes() {
     }
 }
 
-// One byte column from its top offset down `rows` rows: the bits of mask take value.
-void merge_column(std::uint32_t offset, std::uint32_t rows, std::uint8_t mask, std::uint8_t value) {
-    const auto keep = static_cast<unsigned>(static_cast<std::uint8_t>(~mask));
-    const auto set = static_cast<unsigned>(static_cast<std::uint8_t>(value & mask));
-    asm volatile("1:\n\t"
-                 "andb %%bl, %%fs:(%%edi)\n\t"
-                 "orb %%bh, %%fs:(%%edi)\n\t"
-                 "addl $80, %%edi\n\t"
-                 "decl %%ecx\n\t"
-                 "jnz 1b"
-                 : "+D"(offset), "+c"(rows)
-                 : "b"(keep | set << 8)
-                 : "memory", "cc");
-}
-
-// `middle` whole bytes a row from offset down `rows` rows, all of one value
-// (0 or FFh), four bytes a step.
-void fill_runs(std::uint32_t offset, std::uint32_t rows, std::uint32_t middle, std::uint8_t value) {
-    const std::uint32_t step = ROW_BYTES - middle;
-    const std::uint32_t fill = value != 0 ? 0xFFFFFFFFu : 0u;
-    asm volatile("pushw %%es\n\t"
-                 "pushw %%fs\n\t"
-                 "popw %%es\n"
-                 "1:\n\t"
-                 "movl %%edx, %%ecx\n\t"
-                 "shrl $2, %%ecx\n\t"
-                 "rep stosl %%eax, %%es:(%%edi)\n\t"
-                 "movl %%edx, %%ecx\n\t"
-                 "andl $3, %%ecx\n\t"
-                 "rep stosb %%al, %%es:(%%edi)\n\t"
-                 "addl %%esi, %%edi\n\t"
-                 "decl %%ebx\n\t"
-                 "jnz 1b\n\t"
-                 "popw %%es"
-                 : "+D"(offset), "+b"(rows)
-                 : "a"(fill), "d"(middle), "S"(step)
-                 : "ecx", "memory", "cc");
-}
-
-std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) != 0 ? 0xFF : 0x00; }
 
 // The palette's 16 levels (0 to 15) of a colour byte: level v shows as 17 v.
 std::uint8_t level_of(std::uint8_t byte) { return static_cast<std::uint8_t>((byte + 8) / 17); }
@@ -217,72 +206,88 @@ void screen_close() {
     graphics_bios(TEXT_ON);
 }
 
-// Plane by plane: the first and the last byte column merged through their
-// masks, the whole bytes between them stored row by row.
+// Through the charger, row by row: the first and the last byte written
+// with their masks, the whole bytes between them with string instructions,
+// four bytes a step.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
     const int first = left >> 3;
     const int last = right >> 3;
-    const auto first_mask = FIRST_MASKS[left & 7];
-    const auto last_mask = LAST_MASKS[right & 7];
-    const std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first);
-    const auto rows = static_cast<std::uint32_t>(bottom - top + 1);
-    const auto middle = static_cast<std::uint32_t>(last - first - 1);
-    for (int plane = 0; plane < PLANES; ++plane) {
-        select_plane(plane);
-        const std::uint8_t value = plane_value(colour, plane);
-        if (first == last) {
-            merge_column(offset, rows, static_cast<std::uint8_t>(first_mask & last_mask), value);
-            continue;
-        }
-        merge_column(offset, rows, first_mask, value);
-        merge_column(offset + middle + 1, rows, last_mask, value);
-        if (middle > 0) fill_runs(offset + 1, rows, middle, value);
+    const unsigned first_mask = FIRST_MASKS[left & 7];
+    const unsigned last_mask = LAST_MASKS[right & 7];
+    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first);
+    auto rows = static_cast<std::uint32_t>(bottom - top + 1);
+    const std::uint16_t flags = charger_on(colour);
+    if (first == last) {
+        const unsigned mask = first_mask & last_mask;
+        asm volatile("1:\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(mask)
+                     : "memory", "cc");
+    } else if (last == first + 1) {
+        // The two bytes as one word, as they lie in memory.
+        asm volatile("1:\n\t"
+                     "movw %%bx, %%fs:(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(first_mask | last_mask << 8)
+                     : "memory", "cc");
+    } else {
+        const auto middle = static_cast<std::uint32_t>(last - first - 1);
+        const std::uint32_t step = ROW_BYTES - 1 - middle;  // from a row's last byte to the next row's first
+        asm volatile("pushw %%es\n\t"
+                     "pushw %%fs\n\t"
+                     "popw %%es\n"
+                     "1:\n\t"
+                     "movb %%bl, %%es:(%%edi)\n\t"
+                     "incl %%edi\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "shrl $2, %%ecx\n\t"
+                     "movl $-1, %%eax\n\t"
+                     "rep stosl %%eax, %%es:(%%edi)\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "andl $3, %%ecx\n\t"
+                     "rep stosb %%al, %%es:(%%edi)\n\t"
+                     "movb %%bh, %%es:(%%edi)\n\t"
+                     "addl %%esi, %%edi\n\t"
+                     "subl $0x10000, %%ebx\n\t"  // the rows left, less one, in the high half
+                     "jnc 1b\n\t"
+                     "popw %%es"
+                     : "+D"(offset)
+                     : "b"(first_mask | last_mask << 8 | (rows - 1) << 16), "d"(middle), "S"(step)
+                     : "eax", "ecx", "memory", "cc");
     }
+    charger_off(flags);
 }
 
-// A row lies in three bytes at most. The rows are turned into their screen
-// bytes once (the first two as one word, as they lie in memory), then each
-// plane ors them in or ands them out: one or two instructions a row.
+// Through the charger each byte written is the mask of the pixels that take
+// the colour. A row lies in three bytes at most: the first two are written
+// as one word, as they lie in memory, where the row reaches the second.
 void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
-    constexpr int CHUNK = 16;
     const int shift = x & 7;
     const int up = 32 - width - shift;  // bit 31 - shift is then the pixel at x
     const bool third = shift + width > 16;
-    std::uint16_t pairs[CHUNK];
-    std::uint8_t thirds[CHUNK];
-    std::uint32_t start = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
-    for (int done = 0; done < count; done += CHUNK, start += CHUNK * ROW_BYTES) {
-        const int n = count - done < CHUNK ? count - done : CHUNK;
-        for (int r = 0; r < n; ++r) {
-            const std::uint32_t bits = rows[done + r] << up;
-            pairs[r] = static_cast<std::uint16_t>((bits >> 24) | ((bits >> 8) & 0xFF00));
-            thirds[r] = static_cast<std::uint8_t>(bits >> 8);
-        }
-        for (int plane = 0; plane < PLANES; ++plane) {
-            select_plane(plane);
-            const bool set = (colour >> plane & 1) != 0;
-            std::uint32_t offset = start;
-            for (int r = 0; r < n; ++r, offset += ROW_BYTES) {
-                const std::uint16_t pair = pairs[r];
-                if (third) {
-                    if (set) {
-                        plane_or_word(offset, pair);
-                        plane_or_byte(offset + 2, thirds[r]);
-                    } else {
-                        plane_and_word(offset, static_cast<std::uint16_t>(~pair));
-                        plane_and_byte(offset + 2, static_cast<std::uint8_t>(~thirds[r]));
-                    }
-                } else if (pair > 0xFF) {
-                    if (set) plane_or_word(offset, pair);
-                    else plane_and_word(offset, static_cast<std::uint16_t>(~pair));
-                } else if (pair != 0) {
-                    // The second byte may lie past the row's end: only the first is touched.
-                    if (set) plane_or_byte(offset, static_cast<std::uint8_t>(pair));
-                    else plane_and_byte(offset, static_cast<std::uint8_t>(~pair));
-                }
-            }
+    const bool second = shift + width > 8;
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+    const std::uint16_t flags = charger_on(colour);
+    for (int r = 0; r < count; ++r, offset += ROW_BYTES) {
+        const std::uint32_t bits = rows[r] << up;
+        if (bits == 0) continue;
+        if (second) {
+            const auto pair = static_cast<std::uint16_t>((bits >> 24) | ((bits >> 8) & 0xFF00));
+            asm volatile("movw %1, %%fs:(%0)" : : "r"(offset), "r"(pair) : "memory");
+            if (third)
+                asm volatile("movb %1, %%fs:2(%0)" : : "r"(offset), "q"(static_cast<std::uint8_t>(bits >> 8)) : "memory");
+        } else {
+            asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(static_cast<std::uint8_t>(bits >> 24)) : "memory");
         }
     }
+    charger_off(flags);
 }
 
 unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(1 + PLANES * ((width + 7) / 8)); }
