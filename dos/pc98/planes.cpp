@@ -58,6 +58,7 @@ constexpr std::uint8_t CHARGER_MODE = 0x7C;  // bit 7 on, bit 6 read-modify-writ
 constexpr std::uint8_t CHARGER_TILE = 0x7E;  // the tile bytes, written plane 0 to plane 3 after the mode
 constexpr std::uint8_t CHARGER_OFF = 0x00;
 constexpr std::uint8_t CHARGER_MASKED_WRITES = 0xC0;  // all four planes
+constexpr std::uint8_t CHARGER_TILE_WRITES = 0x80;  // all four planes, the byte written ignored
 
 // The pixels of a byte from column c to its right end, and from its left end to column c.
 constexpr std::uint8_t FIRST_MASKS[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
@@ -78,10 +79,10 @@ std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) !
 
 // The charger on in read-modify-write mode with colour in its tiles,
 // interrupts held off; gives back the flags to restore.
-std::uint16_t charger_on(int colour) {
+std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_WRITES) {
     std::uint16_t flags;
     asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
-    out_byte(CHARGER_MODE, CHARGER_MASKED_WRITES);
+    out_byte(CHARGER_MODE, mode);
     for (int plane = 0; plane < PLANES; ++plane)
         out_byte(CHARGER_TILE, plane_value(colour, plane));
     asm volatile("movw %0, %%fs" : : "r"(PLANE_SEGMENTS[0]));
@@ -156,18 +157,19 @@ inline void clear(std::uint8_t* to, unsigned count) {
 
 std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * ROW_BYTES; }
 
+// All four planes at once: the charger writes its tiles (colour 0) whatever
+// is written.
 void clear_planes() {
-    for (int plane = 0; plane < PLANES; ++plane) {
-        select_plane(plane);
-        std::uint32_t offset = 0;
-        std::uint32_t words = PLANE_WORDS;
-        asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
-                     "rep stosl %%eax, %%es:(%%edi)\n\t"
-                     "popw %%es"
-                     : "+D"(offset), "+c"(words)
-                     : "a"(0)
-                     : "memory");
-    }
+    const std::uint16_t flags = charger_on(0, CHARGER_TILE_WRITES);
+    std::uint32_t offset = 0;
+    std::uint32_t words = PLANE_WORDS;
+    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep stosl %%eax, %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+c"(words)
+                 : "a"(0)
+                 : "memory");
+    charger_off(flags);
 }
 
 
