@@ -26,6 +26,8 @@
 // copied byte for byte.
 #include "graphics/screen.h"
 
+#include <array>
+
 #include "bios.h"
 
 namespace {
@@ -75,16 +77,33 @@ void graphics_bios(std::uint16_t ax, std::uint16_t cx = 0) {
     bios_call<0x18>(r);
 }
 
-std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) != 0 ? 0xFF : 0x00; }
 
 // The charger on in read-modify-write mode with colour in its tiles,
 // interrupts held off; gives back the flags to restore.
-std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_WRITES) {
+// The four tile bytes of each colour, plane 0 in the low byte.
+constexpr auto TILES = [] {
+    std::array<std::uint32_t, COLOURS> tiles{};
+    for (int colour = 0; colour < COLOURS; ++colour)
+        for (int plane = 0; plane < PLANES; ++plane)
+            if ((colour >> plane & 1) != 0) tiles[colour] |= 0xFFu << (8 * plane);
+    return tiles;
+}();
+
+inline std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_WRITES) {
     std::uint16_t flags;
     asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
     out_byte(CHARGER_MODE, mode);
-    for (int plane = 0; plane < PLANES; ++plane)
-        out_byte(CHARGER_TILE, plane_value(colour, plane));
+    std::uint32_t tiles = TILES[colour];
+    asm volatile("outb %%al, %1\n\t"
+                 "shrl $8, %%eax\n\t"
+                 "outb %%al, %1\n\t"
+                 "shrl $8, %%eax\n\t"
+                 "outb %%al, %1\n\t"
+                 "shrl $8, %%eax\n\t"
+                 "outb %%al, %1"
+                 : "+a"(tiles)
+                 : "Nd"(static_cast<std::uint16_t>(CHARGER_TILE))
+                 : "cc");
     asm volatile("movw %0, %%fs" : : "r"(PLANE_SEGMENTS[0]));
     return flags;
 }
