@@ -77,7 +77,6 @@ void graphics_bios(std::uint16_t ax, std::uint16_t cx = 0) {
     bios_call<0x18>(r);
 }
 
-
 // The charger on in read-modify-write mode with colour in its tiles,
 // interrupts held off; gives back the flags to restore.
 // The four tile bytes of each colour, plane 0 in the low byte.
