@@ -1,14 +1,32 @@
 // The screen of the graphics library on the PC-9801: its 640 x 400
-// graphics in 16 colours, four planes of 80 bytes a row, one segment each,
-// written byte by byte by the processor (no drawing hardware is used).
+// graphics in 16 colours, four planes of 80 bytes a row, one segment each.
 // Colour bit 0 is the plane at A800h, bit 1 B000h, bit 2 B800h and bit 3
-// E000h; the analog palette gives each of the 16 colours its levels. A plane is reached through FS, loaded by each
-// primitive (the compiler's code never touches FS; a BIOS or driver call
-// might). While graphics are shown the text layer, function-key row
-// included, is hidden; closing clears the planes and brings the text back.
-// Saved image rows are the four planes one after the other, each
-// ceil(width / 8) bytes with the image's left column in bit 7 of the first.
+// E000h; the analog palette gives each of the 16 colours its levels. While
+// graphics are shown the text layer, function-key row included, is hidden;
+// closing clears the planes and brings the text back.
+//
+// Fills and glyph rows go through the graphic charger in its
+// read-modify-write mode: one write reaches all four planes, the byte
+// written is the mask of the pixels that take the colour held in its tile
+// registers (the 16-colour machines, VX and later, have one for all four
+// planes). It is on only inside those routines, with interrupts held off,
+// so that no interrupt handler writes the planes through it.
+//
+// Images go plane by plane: runs of whole bytes are copied with string
+// instructions, four bytes a step; the bytes at a run's ends are merged in
+// place (and, or). A plane is reached through FS, loaded by each routine
+// (the compiler's code never touches FS; a BIOS or driver call might), and
+// for string writes through ES, which each such routine puts back.
+//
+// A saved image row is a phase byte and then the four planes one after the
+// other, each ceil(width / 8) bytes. With phase p the image's left column is
+// bit 7 - p of a plane's first byte: a row is kept as the screen's own bytes
+// where they fit (p is then the screen column of the image's column 0,
+// modulo 8), else shifted to phase 0. A row put back at the same phase is
+// copied byte for byte.
 #include "graphics/screen.h"
+
+#include <array>
 
 #include "bios.h"
 
@@ -19,7 +37,7 @@ constexpr int HEIGHT = 400;
 constexpr int ROW_BYTES = 80;
 constexpr int PLANES = 4;
 constexpr int COLOURS = 16;
-constexpr std::uint32_t PLANE_BYTES = static_cast<std::uint32_t>(HEIGHT) * ROW_BYTES;
+constexpr std::uint32_t PLANE_WORDS = static_cast<std::uint32_t>(HEIGHT) * ROW_BYTES / 4;
 constexpr std::uint16_t PLANE_SEGMENTS[PLANES] = {0xA800, 0xB000, 0xB800, 0xE000};
 
 // Graphics BIOS services (INT 18h, in AH).
@@ -38,6 +56,15 @@ constexpr std::uint8_t PALETTE_INDEX = 0xA8;
 constexpr std::uint8_t PALETTE_GREEN = 0xAA;
 constexpr std::uint8_t PALETTE_RED = 0xAC;
 constexpr std::uint8_t PALETTE_BLUE = 0xAE;
+constexpr std::uint8_t CHARGER_MODE = 0x7C;  // bit 7 on, bit 6 read-modify-write, bits 3-0 planes left out
+constexpr std::uint8_t CHARGER_TILE = 0x7E;  // the tile bytes, written plane 0 to plane 3 after the mode
+constexpr std::uint8_t CHARGER_OFF = 0x00;
+constexpr std::uint8_t CHARGER_MASKED_WRITES = 0xC0;  // all four planes
+constexpr std::uint8_t CHARGER_TILE_WRITES = 0x80;  // all four planes, the byte written ignored
+
+// The pixels of a byte from column c to its right end, and from its left end to column c.
+constexpr std::uint8_t FIRST_MASKS[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+constexpr std::uint8_t LAST_MASKS[8] = {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
 
 inline void out_byte(std::uint16_t port, std::uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
@@ -50,116 +77,124 @@ void graphics_bios(std::uint16_t ax, std::uint16_t cx = 0) {
     bios_call<0x18>(r);
 }
 
+// The charger on in read-modify-write mode with colour in its tiles,
+// interrupts held off; gives back the flags to restore.
+// The four tile bytes of each colour, plane 0 in the low byte.
+constexpr auto TILES = [] {
+    std::array<std::uint32_t, COLOURS> tiles{};
+    for (int colour = 0; colour < COLOURS; ++colour)
+        for (int plane = 0; plane < PLANES; ++plane)
+            if ((colour >> plane & 1) != 0) tiles[colour] |= 0xFFu << (8 * plane);
+    return tiles;
+}();
+
+inline std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_WRITES) {
+    std::uint16_t flags;
+    asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
+    out_byte(CHARGER_MODE, mode);
+    std::uint32_t tiles = TILES[colour];
+    asm volatile("outb %%al, %1\n\t"
+                 "shrl $8, %%eax\n\t"
+                 "outb %%al, %1\n\t"
+                 "shrl $8, %%eax\n\t"
+                 "outb %%al, %1\n\t"
+                 "shrl $8, %%eax\n\t"
+                 "outb %%al, %1"
+                 : "+a"(tiles)
+                 : "Nd"(static_cast<std::uint16_t>(CHARGER_TILE))
+                 : "cc");
+    asm volatile("movw %0, %%fs" : : "r"(PLANE_SEGMENTS[0]));
+    return flags;
+}
+
+void charger_off(std::uint16_t flags) {
+    out_byte(CHARGER_MODE, CHARGER_OFF);
+    asm volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc");
+}
+
 inline void select_plane(int plane) {
     asm volatile("movw %0, %%fs" : : "r"(PLANE_SEGMENTS[plane]));
 }
 
-inline std::uint8_t plane_read(std::uint32_t offset) {
-    std::uint8_t value;
-    asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(offset) : "memory");
-    return value;
-}
-
-inline void plane_write(std::uint32_t offset, std::uint8_t value) {
-    asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(value) : "memory");
-}
-
-// The bits of `mask` take `value`, the others stay.
+// The bits of `mask` take `value`, the others stay: one and, one or.
 inline void plane_merge(std::uint32_t offset, std::uint8_t mask, std::uint8_t value) {
-    plane_write(offset, static_cast<std::uint8_t>((plane_read(offset) & ~mask) | (value & mask)));
+    asm volatile("andb %1, %%fs:(%0)\n\t"
+                 "orb %2, %%fs:(%0)"
+                 :
+                 : "r"(offset), "q"(static_cast<std::uint8_t>(~mask)), "q"(static_cast<std::uint8_t>(value & mask))
+                 : "memory", "cc");
+}
+
+inline void plane_or_byte(std::uint32_t offset, std::uint8_t bits) {
+    asm volatile("orb %1, %%fs:(%0)" : : "r"(offset), "q"(bits) : "memory", "cc");
+}
+
+inline void plane_and_byte(std::uint32_t offset, std::uint8_t bits) {
+    asm volatile("andb %1, %%fs:(%0)" : : "r"(offset), "q"(bits) : "memory", "cc");
+}
+
+inline void plane_or_word(std::uint32_t offset, std::uint16_t bits) {
+    asm volatile("orw %1, %%fs:(%0)" : : "r"(offset), "r"(bits) : "memory", "cc");
+}
+
+inline void plane_and_word(std::uint32_t offset, std::uint16_t bits) {
+    asm volatile("andw %1, %%fs:(%0)" : : "r"(offset), "r"(bits) : "memory", "cc");
+}
+
+// count bytes of the plane in FS from offset into to: four bytes a step,
+// then the rest one by one.
+inline void plane_copy_out(std::uint8_t* to, std::uint32_t offset, unsigned count) {
+    unsigned words = count >> 2;
+    unsigned rest = count & 3;
+    asm volatile("rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %[rest], %%ecx\n\t"
+                 "rep movsb %%fs:(%%esi), %%es:(%%edi)"
+                 : "+D"(to), "+S"(offset), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
+}
+
+// count bytes from `from` into the plane in FS at offset (ES is the
+// program's segment everywhere else, so it is put back).
+inline void plane_copy_in(std::uint32_t offset, const std::uint8_t* from, unsigned count) {
+    unsigned words = count >> 2;
+    unsigned rest = count & 3;
+    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep movsl %%ds:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %[rest], %%ecx\n\t"
+                 "rep movsb %%ds:(%%esi), %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+S"(from), "+c"(words)
+                 : [rest] "r"(rest)
+                 : "memory");
+}
+
+inline void clear(std::uint8_t* to, unsigned count) {
+    asm volatile("rep stosb %%al, %%es:(%%edi)" : "+D"(to), "+c"(count) : "a"(0) : "memory");
 }
 
 std::uint32_t row_offset(int y) { return static_cast<std::uint32_t>(y) * ROW_BYTES; }
 
+// All four planes at once: the charger writes its tiles (colour 0) whatever
+// is written.
 void clear_planes() {
-    for (int plane = 0; plane < PLANES; ++plane) {
-        select_plane(plane);
-        for (std::uint32_t offset = 0; offset < PLANE_BYTES; ++offset) plane_write(offset, 0);
-    }
+    const std::uint16_t flags = charger_on(0, CHARGER_TILE_WRITES);
+    std::uint32_t offset = 0;
+    std::uint32_t words = PLANE_WORDS;
+    asm volatile("pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\t"
+                 "rep stosl %%eax, %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+c"(words)
+                 : "a"(0)
+                 : "memory");
+    charger_off(flags);
 }
 
-// One byte column from top to bottom in one plane.
-void fill_column(int top, int bottom, int byte, std::uint8_t mask, std::uint8_t value) {
-    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(byte);
-    for (int y = top; y <= bottom; ++y, offset += ROW_BYTES) plane_merge(offset, mask, value);
-}
-
-std::uint8_t plane_value(int colour, int plane) { return (colour >> plane & 1) != 0 ? 0xFF : 0x00; }
 
 // The palette's 16 levels (0 to 15) of a colour byte: level v shows as 17 v.
 std::uint8_t level_of(std::uint8_t byte) { return static_cast<std::uint8_t>((byte + 8) / 17); }
 
-void read_plane_row(int y, int plane, int first_byte, int count, std::uint8_t* out) {
-    select_plane(plane);
-    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    for (int i = 0; i < count; ++i) out[i] = plane_read(offset++);
-}
-
-void write_plane_row(int y, int plane, int first_byte, int count, const std::uint8_t* values,
-                     std::uint8_t first_mask, std::uint8_t last_mask) {
-    select_plane(plane);
-    const std::uint32_t row = row_offset(y) + static_cast<std::uint32_t>(first_byte);
-    if (count == 1) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
-    plane_merge(row, first_mask, values[0]);
-    if (count > 1) {
-        for (int i = 1; i < count - 1; ++i) plane_write(row + static_cast<std::uint32_t>(i), values[i]);
-        plane_merge(row + static_cast<std::uint32_t>(count - 1), last_mask, values[count - 1]);
-    }
-}
-
-// The rows of screen_save and screen_restore, one plane of one row at a time.
-void save_rows(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
-    const int bytes = static_cast<int>(stride / PLANES);
-    const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
-    const int shift = origin & 7;
-    const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
-    // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
-    const int from = x >> 3;
-    const int to = (x + count - 1) >> 3;
-    const auto from_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
-    const auto to_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
-    std::uint8_t screen[ROW_BYTES + 2];
-    for (int r = 0; r < rows; ++r) {
-        std::uint8_t* p = image + static_cast<unsigned>(r) * stride;
-        for (int plane = 0; plane < PLANES; ++plane, p += bytes) {
-            for (int i = 0; i <= bytes; ++i) screen[i] = 0;
-            std::uint8_t* held = screen + (from - first_byte);
-            read_plane_row(y + r, plane, from, to - from + 1, held);
-            held[0] = static_cast<std::uint8_t>(held[0] & from_mask);
-            held[to - from] = static_cast<std::uint8_t>(held[to - from] & to_mask);
-            for (int i = 0; i < bytes; ++i) {
-                const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
-                p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
-            }
-        }
-    }
-}
-
-void restore_rows(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
-    const int bytes = static_cast<int>(stride / PLANES);
-    const int origin = x - column;
-    const int first = x >> 3;
-    const int last = (x + count - 1) >> 3;
-    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x & 7));
-    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - ((x + count - 1) & 7)));
-    // Screen byte b holds image columns 8b - origin .. 8b - origin + 7.
-    std::uint8_t row_bytes[ROW_BYTES];
-    for (int r = 0; r < rows; ++r) {
-        const std::uint8_t* planes = image + static_cast<unsigned>(r) * stride;
-        for (int plane = 0; plane < PLANES; ++plane) {
-            const std::uint8_t* source = planes + plane * bytes;
-            for (int b = first; b <= last; ++b) {
-                const int image_column = 8 * b - origin;  // may be negative for the first byte
-                const int at = image_column >> 3;
-                const int shift = image_column & 7;
-                const unsigned high = at >= 0 && at < bytes ? source[at] : 0;
-                const unsigned low = at + 1 >= 0 && at + 1 < bytes ? source[at + 1] : 0;
-                row_bytes[b - first] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
-            }
-            write_plane_row(y + r, plane, first, last - first + 1, row_bytes, first_mask, last_mask);
-        }
-    }
-}
+int plane_bytes(unsigned stride) { return static_cast<int>((stride - 1) / PLANES); }
 
 }  // namespace
 
@@ -191,54 +226,168 @@ void screen_close() {
     graphics_bios(TEXT_ON);
 }
 
+// Through the charger, row by row: the first and the last byte written
+// with their masks, the whole bytes between them with string instructions,
+// four bytes a step.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
     const int first = left >> 3;
     const int last = right >> 3;
-    const auto first_mask = static_cast<std::uint8_t>(0xFF >> (left & 7));
-    const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (right & 7)));
-    for (int plane = 0; plane < PLANES; ++plane) {
-        select_plane(plane);
-        const std::uint8_t value = plane_value(colour, plane);
-        if (first == last) {
-            fill_column(top, bottom, first, static_cast<std::uint8_t>(first_mask & last_mask), value);
-            continue;
-        }
-        fill_column(top, bottom, first, first_mask, value);
-        fill_column(top, bottom, last, last_mask, value);
-        for (int y = top; y <= bottom; ++y) {
-            const std::uint32_t row = row_offset(y);
-            for (int b = first + 1; b < last; ++b) plane_write(row + static_cast<std::uint32_t>(b), value);
-        }
+    const unsigned first_mask = FIRST_MASKS[left & 7];
+    const unsigned last_mask = LAST_MASKS[right & 7];
+    std::uint32_t offset = row_offset(top) + static_cast<std::uint32_t>(first);
+    auto rows = static_cast<std::uint32_t>(bottom - top + 1);
+    const std::uint16_t flags = charger_on(colour);
+    if (first == last) {
+        const unsigned mask = first_mask & last_mask;
+        asm volatile("1:\n\t"
+                     "movb %%bl, %%fs:(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(mask)
+                     : "memory", "cc");
+    } else if (last == first + 1) {
+        // The two bytes as one word, as they lie in memory.
+        asm volatile("1:\n\t"
+                     "movw %%bx, %%fs:(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(first_mask | last_mask << 8)
+                     : "memory", "cc");
+    } else {
+        const auto middle = static_cast<std::uint32_t>(last - first - 1);
+        const std::uint32_t step = ROW_BYTES - 1 - middle;  // from a row's last byte to the next row's first
+        asm volatile("pushw %%es\n\t"
+                     "pushw %%fs\n\t"
+                     "popw %%es\n"
+                     "1:\n\t"
+                     "movb %%bl, %%es:(%%edi)\n\t"
+                     "incl %%edi\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "shrl $2, %%ecx\n\t"
+                     "movl $-1, %%eax\n\t"
+                     "rep stosl %%eax, %%es:(%%edi)\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "andl $3, %%ecx\n\t"
+                     "rep stosb %%al, %%es:(%%edi)\n\t"
+                     "movb %%bh, %%es:(%%edi)\n\t"
+                     "addl %%esi, %%edi\n\t"
+                     "subl $0x10000, %%ebx\n\t"  // the rows left, less one, in the high half
+                     "jnc 1b\n\t"
+                     "popw %%es"
+                     : "+D"(offset)
+                     : "b"(first_mask | last_mask << 8 | (rows - 1) << 16), "d"(middle), "S"(step)
+                     : "eax", "ecx", "memory", "cc");
     }
+    charger_off(flags);
 }
 
+// Through the charger each byte written is the mask of the pixels that take
+// the colour. A row lies in three bytes at most: the first two are written
+// as one word, as they lie in memory, where the row reaches the second.
 void screen_bits(int x, int y, const std::uint32_t* rows, int count, int width, int colour) {
     const int shift = x & 7;
+    const int up = 32 - width - shift;  // bit 31 - shift is then the pixel at x
+    const bool third = shift + width > 16;
+    const bool second = shift + width > 8;
+    std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
+    const std::uint16_t flags = charger_on(colour);
+    for (int r = 0; r < count; ++r, offset += ROW_BYTES) {
+        const std::uint32_t bits = rows[r] << up;
+        if (bits == 0) continue;
+        if (second) {
+            const auto pair = static_cast<std::uint16_t>((bits >> 24) | ((bits >> 8) & 0xFF00));
+            asm volatile("movw %1, %%fs:(%0)" : : "r"(offset), "r"(pair) : "memory");
+            if (third)
+                asm volatile("movb %1, %%fs:2(%0)" : : "r"(offset), "q"(static_cast<std::uint8_t>(bits >> 8)) : "memory");
+        } else {
+            asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(static_cast<std::uint8_t>(bits >> 24)) : "memory");
+        }
+    }
+    charger_off(flags);
+}
+
+unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(1 + PLANES * ((width + 7) / 8)); }
+
+// Plane by plane, each row read with string instructions, four bytes a step.
+void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
+    const int bytes = plane_bytes(stride);
+    const int origin = x - column;  // the screen column of the image's column 0, maybe off the screen
+    const int first_byte = origin >> 3;  // the screen byte holding the image's column 0
+    // The screen bytes that hold the saved pixels, and of their first and last only those pixels.
+    const int from = x >> 3;
+    const int to = (x + count - 1) >> 3;
+    const auto held = static_cast<unsigned>(to - from + 1);
+    const auto from_mask = FIRST_MASKS[x & 7];
+    const auto to_mask = LAST_MASKS[(x + count - 1) & 7];
+    // The screen's bytes as they are when they fit the row, else shifted by `shift`.
+    const bool as_screen = to - first_byte < bytes;
+    const int shift = as_screen ? 0 : origin & 7;
+    const int at = from - first_byte;  // where the first screen byte goes among the row's bytes
+    std::uint8_t screen[ROW_BYTES + 2];
+    const auto phase = static_cast<std::uint8_t>(as_screen ? origin & 7 : 0);
+    for (int r = 0; r < rows; ++r) image[static_cast<unsigned>(r) * stride] = phase;
     for (int plane = 0; plane < PLANES; ++plane) {
         select_plane(plane);
-        const std::uint8_t value = plane_value(colour, plane);
-        std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(x >> 3);
-        for (int r = 0; r < count; ++r, offset += ROW_BYTES) {
-            // Bit 31 is the pixel at x; byte by byte from the one holding it.
-            std::uint32_t bits = rows[r] << (32 - width);
-            auto mask = static_cast<std::uint8_t>(bits >> (24 + shift));
-            bits <<= 8 - shift;
-            for (std::uint32_t at = offset;; ++at) {
-                if (mask != 0) plane_merge(at, mask, value);
-                if (bits == 0) break;
-                mask = static_cast<std::uint8_t>(bits >> 24);
-                bits <<= 8;
+        std::uint8_t* p = image + 1 + plane * bytes;
+        std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(from);
+        for (int r = 0; r < rows; ++r, p += stride, offset += ROW_BYTES) {
+            std::uint8_t* row = shift == 0 ? p : screen;
+            if (shift != 0) clear(screen, static_cast<unsigned>(bytes + 1));
+            plane_copy_out(row + at, offset, held);
+            row[at] = static_cast<std::uint8_t>(row[at] & from_mask);
+            row[at + to - from] = static_cast<std::uint8_t>(row[at + to - from] & to_mask);
+            if (shift == 0) continue;
+            for (int i = 0; i < bytes; ++i) {
+                const unsigned pair = static_cast<unsigned>(screen[i]) << 8 | screen[i + 1];
+                p[i] = static_cast<std::uint8_t>(pair >> (8 - shift));
             }
         }
     }
 }
 
-unsigned screen_image_row_bytes(int width) { return static_cast<unsigned>(PLANES * ((width + 7) / 8)); }
-
-void screen_save(int x, int y, int count, int rows, int column, std::uint8_t* image, unsigned stride) {
-    save_rows(x, y, count, rows, column, image, stride);
-}
-
+// Plane by plane: the screen bytes of a row are the row's own where its
+// phase matches the screen's, else shifted together from two; the whole
+// bytes are copied with string instructions, the first and the last merged
+// through their masks.
 void screen_restore(int x, int y, int count, int rows, int column, const std::uint8_t* image, unsigned stride) {
-    restore_rows(x, y, count, rows, column, image, stride);
+    const int bytes = plane_bytes(stride);
+    const int first = x >> 3;
+    const int last = (x + count - 1) >> 3;
+    auto first_mask = FIRST_MASKS[x & 7];
+    const auto last_mask = LAST_MASKS[(x + count - 1) & 7];
+    if (first == last) first_mask = static_cast<std::uint8_t>(first_mask & last_mask);
+    const int whole = last - first - 1;  // bytes between the first and the last
+    std::uint8_t made[ROW_BYTES];
+    for (int plane = 0; plane < PLANES; ++plane) {
+        select_plane(plane);
+        const std::uint8_t* row = image;
+        std::uint32_t offset = row_offset(y) + static_cast<std::uint32_t>(first);
+        for (int r = 0; r < rows; ++r, row += stride, offset += ROW_BYTES) {
+            const std::uint8_t* source = row + 1 + plane * bytes;
+            // Where the row's bit 0 (bit 7 of its first byte) falls on the screen.
+            const int origin = x - column - row[0];
+            const int shift = origin & 7;
+            const int at = first - (origin >> 3);  // the row byte that screen byte `first` starts from
+            const std::uint8_t* values = source + at;
+            if (shift != 0) {
+                // Screen byte first + i holds row bits from byte at + i - 1 (its low
+                // `shift` bits) and byte at + i; those off the row count as 0.
+                for (int i = 0; i <= last - first; ++i) {
+                    const int b = at + i;
+                    const unsigned high = b - 1 >= 0 && b - 1 < bytes ? source[b - 1] : 0;
+                    const unsigned low = b >= 0 && b < bytes ? source[b] : 0;
+                    made[i] = static_cast<std::uint8_t>((high << 8 | low) >> shift);
+                }
+                values = made;
+            }
+            plane_merge(offset, first_mask, values[0]);
+            if (first == last) continue;
+            if (whole > 0) plane_copy_in(offset + 1, values + 1, static_cast<unsigned>(whole));
+            plane_merge(offset + static_cast<std::uint32_t>(last - first), last_mask, values[last - first]);
+        }
+    }
 }

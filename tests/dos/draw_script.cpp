@@ -2,7 +2,8 @@
 // planes, clipping at every side, corners in either order, every octant of
 // a line, text under every justification with double-byte, single-byte and
 // undrawable characters, and images saved and put back across the edges,
-// at and off the screen's byte boundaries.
+// at and off the screen's byte boundaries. The same calls run on the
+// 400-row screen, so some reach across its bottom row as well.
 #include "draw_script.h"
 
 #include "machine/graphics.h"
@@ -31,6 +32,20 @@ void draw_script() {
     bar(20, 50, 30, 55);
     set_fill_style(FILL_EMPTY, 9);
     bar(25, 10, 40, 20);
+    // Runs of 0 to 11 whole bytes between the ends, from every column of a byte,
+    // in colours that set and clear every plane.
+    for (int i = 0; i < 12; ++i) {
+        set_fill_style(FILL_SOLID, 15 - i);
+        bar(i + 8, 92 + 3 * i, i + 8 + 8 * i + 5, 93 + 3 * i);
+        set_fill_style(FILL_SOLID, i);
+        bar(i + 9, 93 + 3 * i, i + 9 + 8 * i, 94 + 3 * i);
+    }
+    // Across the bottom row of the 400-row screen, and down to it.
+    set_fill_style(FILL_SOLID, 5);
+    bar(500, 390, 515, 420);
+    set_fill_style(FILL_SOLID, 10);
+    bar(517, 399, 517, 399);
+    bar(630, 395, 639, 399);
 
     // Lines in every octant from one centre, straight ones, and clipped ones.
     const int cx = 200, cy = 120;
@@ -69,6 +84,9 @@ void draw_script() {
     out_text_xy(600, 400, "right edge");
     out_text_xy(300, 470, "\x8e\xa6 bottom");
     out_text_xy(300, -9, "top edge");
+    out_text_xy(590, 389, "\x83\x7d edge");
+    set_colour(0);
+    out_text_xy(501, 385, "\x8e\xa6x");
 
     // Images: saved at an unaligned spot and put back elsewhere, unaligned,
     // over the edges and from a rectangle reaching off the screen.
@@ -92,6 +110,12 @@ void draw_script() {
         get_image(-16, 440, 23, 479, image_buffer);
         put_image(600, 200, image_buffer, PUT_COPY);
         put_image(-8, 250, image_buffer, PUT_COPY);
+    }
+    // Rows saved from across the 400-row screen's bottom and put back across it.
+    if (image_size(495, 380, 530, 420) <= sizeof image_buffer) {
+        get_image(495, 380, 530, 420, image_buffer);
+        put_image(137, 385, image_buffer, PUT_COPY);
+        put_image(40, 370, image_buffer, PUT_COPY);
     }
     if (image_size(620, -10, 660, 30) <= sizeof image_buffer) {
         get_image(620, -10, 660, 30, image_buffer);
