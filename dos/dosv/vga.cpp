@@ -193,8 +193,10 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
     } else {
         const auto middle = static_cast<std::uint32_t>(last - first - 1);
         const std::uint32_t step = VGA_ROW_BYTES - 1 - middle;  // from a row's last byte to the next row's first
-        asm volatile("pushw %%es\n\t"
-                     "pushw %%fs\n\t"
+        // ES is video memory for the loop and the program's segment (DS)
+        // again after it; nothing stays pushed while rows is read, since the
+        // compiler may address it from ESP.
+        asm volatile("pushw %%fs\n\t"
                      "popw %%es\n"
                      "1:\n\t"
                      "movb %%es:(%%edi), %%al\n\t"
@@ -212,6 +214,7 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      "addl %%esi, %%edi\n\t"
                      "decl %[rows]\n\t"
                      "jnz 1b\n\t"
+                     "pushw %%ds\n\t"
                      "popw %%es"
                      : "+D"(offset), [rows] "+m"(rows)
                      : "b"(first_mask | last_mask << 8), "d"(middle), "S"(step)
