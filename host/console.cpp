@@ -3,7 +3,6 @@
 
 #include <deque>
 
-#include "display.h"
 #include "input.h"
 #include "machine_parts.h"
 
@@ -31,12 +30,7 @@ int key_waiting() {
 }
 
 int read_key() {
-    platform_enter(platform_entry::key);
-    while (keyboard.empty()) {
-        input_apply(true);
-        if (!keyboard.empty()) break;
-        display_pump(true, true);
-    }
+    platform_wait_for_key();
     const int character = keyboard.front();
     keyboard.pop_front();
     return character;

@@ -5,8 +5,7 @@
 // Everything runs on the program's own thread, inside display_pump, which the
 // input queue calls at every entry of the program into the platform. Most
 // entries cost no system call: the X connection is looked at only when the
-// program has gone quiet, when it is about to wait, or once a millisecond
-// while it is busy. When a frame goes out is the frame policy's to say
+// program is about to wait, or once a millisecond while it is busy. When a frame goes out is the frame policy's to say
 // (frame_policy.h); what it sends, the presenter's (presenter.h).
 //
 // SIGTERM, SIGINT and SIGHUP reach the program as Esc (end_signals.h); a
@@ -48,6 +47,7 @@ struct window_state {
     Window x_window = 0;
     int x_fd = -1;
     std::uint64_t last_look_us = 0;
+    std::uint64_t drawn_frame_ms = 0;  // the last frame that went out at once for the program's drawing
 };
 
 window_state state;
@@ -252,24 +252,36 @@ void display_present() {
     if (state.window != nullptr && presenter_stale()) presenter_present();
 }
 
-// Called at every entry of the program into the platform. may_show: the
-// program has gone quiet, so the screen is whole and may be shown. may_wait:
-// moreover nothing is left to apply, so the display may block until the
-// user acts (or a frame that is held back becomes due).
-void display_pump(bool may_show, bool may_wait) {
-    if (state.window == nullptr) return;
-    if (!may_wait && frame_policy_look_due(monotonic_us() - state.last_look_us) && collect(0)) return;
+// Called at every entry of the program into the platform, with what the
+// input queue knows of the program; when a frame goes out is the frame
+// policy's to say.
+bool display_pump(const pump_facts& pump) {
+    if (state.window == nullptr) return false;
+    if (!pump.idle && frame_policy_look_due(monotonic_us() - state.last_look_us)) collect(0);
     frame_facts facts;
-    facts.may_show = may_show;
-    facts.may_wait = may_wait;
-    if (may_show) {
-        facts.stale = presenter_stale();
+    facts.pass_end = pump.pass_end;
+    facts.button_changed = pump.button_changed;
+    facts.program_drew = pump.program_drew;
+    facts.idle = pump.idle;
+    facts.us_since_change = pump.us_since_change;
+    facts.stale = presenter_stale();
+    if (facts.stale) {
         facts.overdue = presenter_overdue();
         facts.ms_since_frame = presenter_ms_since_frame();
+        facts.ms_since_drawn_frame = SDL_GetTicks64() - state.drawn_frame_ms;
     }
     const frame_step step = frame_policy_step(facts);
-    if (step.show_now) presenter_present();
-    if (step.wait_ms < 0) return;
-    if (collect(step.wait_ms)) return;
-    if (step.show_after_wait) presenter_present();
+    bool shown = false;
+    if (step.show_now) {
+        presenter_present();
+        shown = true;
+        if (step.drawn_frame) state.drawn_frame_ms = SDL_GetTicks64();
+    }
+    if (step.wait_ms < 0) return shown;
+    if (collect(step.wait_ms)) return shown;
+    if (step.show_after_wait) {
+        presenter_present();
+        shown = true;
+    }
+    return shown;
 }

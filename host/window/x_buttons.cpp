@@ -89,6 +89,16 @@ void x_buttons_pointer_at(int window_x, int window_y) {
 }
 
 bool x_buttons_event(const XEvent& e) {
+    // The server's time of the event goes with what is pushed for it (the
+    // move that SDL turns a motion event into comes next).
+    switch (e.type) {
+    case MotionNotify: input_note_server_time(e.xmotion.time); return false;
+    case ButtonPress:
+    case ButtonRelease: input_note_server_time(e.xbutton.time); break;
+    case EnterNotify:
+    case LeaveNotify: input_note_server_time(e.xcrossing.time); break;
+    default: break;
+    }
     if (e.type != ButtonPress && e.type != ButtonRelease && e.type != EnterNotify && e.type != LeaveNotify)
         return false;
     if (e.xany.window != state.window) return false;
