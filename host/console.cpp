@@ -6,9 +6,11 @@
 #include "input.h"
 #include "machine_parts.h"
 
+std::deque<int> keyboard_buffer;
+
 namespace {
 
-std::deque<int> keyboard;
+std::deque<int>& keyboard = keyboard_buffer;
 
 }  // namespace
 
@@ -18,10 +20,6 @@ void keyboard_put(int character) {
 
 int keyboard_count() {
     return static_cast<int>(keyboard.size());
-}
-
-void keyboard_reset() {
-    keyboard.clear();
 }
 
 int key_waiting() {

@@ -3,6 +3,8 @@
 // them what the program has seen. Not for the program's code.
 #pragma once
 
+#include <deque>
+
 // Mouse driver: handles one interrupt 33h call (dos_interrupt dispatches here).
 struct dos_regs;
 void mouse_driver_interrupt(dos_regs& regs);
@@ -39,6 +41,6 @@ void platform_wait_for_key();
 
 // Keyboard buffer of the console: characters applied from the queue and not
 // yet read.
+extern std::deque<int> keyboard_buffer;
 void keyboard_put(int character);
 int keyboard_count();
-void keyboard_reset();

@@ -75,6 +75,7 @@ bool display_pump(const pump_facts& given) {
         facts.idle = pump.idle;
         facts.us_since_change = pump.us_since_change;
         facts.stale = !state.shown || video().generation != state.shown_generation;
+        facts.first = !state.shown;
         facts.overdue = !state.shown;
         facts.ms_since_frame = (now - state.frame_us) / 1000;
         facts.ms_since_drawn_frame = (now - state.drawn_frame_us) / 1000;

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "headless.h"
 #include "input_queue.h"
+#include "machine_parts.h"
 
 void input_push_hold(int reads) {
     if (reads <= 0) return;
@@ -13,4 +14,8 @@ void input_push_hold(int reads) {
 
 void input_reset() {
     input_queue = input_queue_rec{};
+}
+
+void keyboard_reset() {
+    keyboard_buffer.clear();
 }

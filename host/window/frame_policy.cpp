@@ -15,12 +15,17 @@ bool frame_policy_look_due(std::uint64_t us_since_look) {
 frame_step frame_policy_step(const frame_facts& facts) {
     frame_step step;
     if (facts.stale) {
-        if (facts.overdue || facts.us_since_change >= FRAME_PERIOD_US) {
-            // Nothing shown yet, damage, or a change held a whole period:
-            // shown wherever the program is.
+        if (facts.first) {
+            // The window appears with the program's whole first screen.
+            step.show_now = facts.pass_end;
+        } else if (facts.us_since_change >= FRAME_PERIOD_US) {
+            // A change held a whole period: shown wherever the program is.
             step.show_now = true;
         } else if (facts.pass_end) {
-            if (facts.button_changed) {
+            if (facts.overdue) {
+                // The window lost what it showed.
+                step.show_now = true;
+            } else if (facts.button_changed) {
                 // A press or release is answered at once; they come no
                 // faster than a button state lives.
                 step.show_now = true;

@@ -27,6 +27,7 @@ struct frame_facts {
     bool program_drew = false;    // the program drew since the last frame, not only the pointer moved
     bool idle = false;            // nothing left to apply and the last pass changed nothing
     bool stale = false;           // the window does not show video memory
+    bool first = false;           // nothing shown yet: the first frame goes out whole, at a pass end
     bool overdue = false;         // a frame must go out whatever the period (first frame, damage)
     std::uint64_t us_since_change = 0;       // since video memory first changed after the last frame
     std::uint64_t ms_since_frame = 0;        // since the last frame

@@ -224,6 +224,10 @@ bool presenter_stale() {
            v.palette != state.shown_palette;
 }
 
+bool presenter_shown() {
+    return state.shown;
+}
+
 bool presenter_overdue() {
     return !state.shown || state.damaged;
 }

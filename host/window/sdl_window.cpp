@@ -266,6 +266,7 @@ bool display_pump(const pump_facts& pump) {
     facts.us_since_change = pump.us_since_change;
     facts.stale = presenter_stale();
     if (facts.stale) {
+        facts.first = !presenter_shown();
         facts.overdue = presenter_overdue();
         facts.ms_since_frame = presenter_ms_since_frame();
         facts.ms_since_drawn_frame = SDL_GetTicks64() - state.drawn_frame_ms;

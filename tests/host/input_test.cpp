@@ -424,11 +424,19 @@ TEST(FramePolicyTest, WhenAFrameGoesOut) {
     };
     frame_facts unchanged;
     unchanged.idle = true;
-    frame_facts first = facts(false, false, false, false, 0, 0, 0);
+    frame_facts first = facts(true, false, false, false, 0, 0, 0);
+    first.first = true;
     first.overdue = true;
+    frame_facts first_mid_drawing = first;
+    first_mid_drawing.pass_end = false;
+    first_mid_drawing.us_since_change = 50000;
+    frame_facts damaged = facts(true, false, false, false, 100, 2, 2);
+    damaged.overdue = true;
     const policy_case cases[] = {
         {"nothing changed, idle: wait for the user", unchanged, false, 1000},
-        {"the first frame, anywhere", first, true, -1},
+        {"the first frame, at the first pass end", first, true, -1},
+        {"never a first frame from the middle of the start-up", first_mid_drawing, false, -1},
+        {"the window lost what it showed", damaged, true, -1},
         {"the pointer moved 2 ms after a frame, idle pass end: held", facts(true, false, false, true, 100, 2, 99),
          false, 14},
         {"the pointer moved, a period after the frame", facts(true, false, false, false, 100, 16, 99), true, -1},
