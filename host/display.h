@@ -15,7 +15,8 @@ void display_close();
 
 // What the machine knows of the program at a pump.
 struct pump_facts {
-    bool pass_end = false;        // the program tests for a key: a pass of its loop is over
+    bool pass_end = false;        // the screen is whole: the program tests for a key or hands a file to the disk
+    bool key_test = false;        // the program tests for a key: a pass of its loop is over
     bool button_changed = false;  // a button change was applied since the last frame
     bool program_drew = false;    // since the last frame the program drew, not only the pointer moved
     bool idle = false;            // nothing is left to apply and the last pass changed nothing

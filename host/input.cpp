@@ -18,10 +18,6 @@ constexpr std::uint64_t BUTTON_MIN_LIFE_US = static_cast<std::uint64_t>(BUTTON_M
 
 input_queue_rec& q = input_queue;
 
-std::uint64_t running_us(std::uint64_t now) {
-    return now - q.waited_us;
-}
-
 std::uint64_t program_us(std::uint64_t now) {
     return now - q.platform_us;
 }
@@ -56,7 +52,7 @@ bool button_state_done(std::uint64_t now) {
 // reads no mouse: then everything that has happened is applied and button
 // states need no reader.
 void apply(std::uint64_t now, bool waiting_for_key) {
-    const std::uint64_t running = running_us(now);
+    const std::uint64_t running = now;
     if (q.events.empty()) {
         // Nothing pending: the timeline rests at the last event, and a new
         // one is reached as soon as it has happened.
@@ -110,7 +106,7 @@ void apply(std::uint64_t now, bool waiting_for_key) {
 
 // The facts of this entry for the display, and the pump itself; the time
 // it took is the display's, not the program's.
-void pump(std::uint64_t now, bool pass_end, bool waiting_for_key) {
+void pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool entry_is_key = true) {
     const std::uint32_t generation = video().generation;
     if (generation != q.frame_generation && !q.change_noted) {
         q.change_noted = true;
@@ -123,9 +119,10 @@ void pump(std::uint64_t now, bool pass_end, bool waiting_for_key) {
     facts.us_since_change = q.change_noted ? now - q.changed_at_us : 0;
     // Idle: the program only polls. Not while anything waits to be applied
     // or read, or while its last pass drew.
-    facts.idle = waiting_for_key || (pass_end && !input_pending() && !q.unreported && keyboard_count() == 0 &&
+    facts.idle = waiting_for_key || (pass_end && entry_is_key && !input_pending() && !q.unreported && keyboard_count() == 0 &&
                                      generation == q.pass_generation);
-    if (pass_end) q.pass_generation = generation;
+    facts.key_test = entry_is_key;
+    if (entry_is_key) q.pass_generation = generation;
     const bool shown = display_pump(facts);
     const std::uint64_t after = clock_now_us();
     if (shown) {
@@ -135,7 +132,6 @@ void pump(std::uint64_t now, bool pass_end, bool waiting_for_key) {
         mouse_driver_frame_shown();
     }
     q.platform_us += after - now;
-    if (facts.idle) q.waited_us += after - now;
 }
 
 }  // namespace
@@ -184,7 +180,9 @@ void input_note_mouse_read() {
 
 void platform_enter(platform_entry entry) {
     const std::uint64_t now = clock_now_us();
-    pump(now, entry == platform_entry::key, false);
+    // The screen is whole where the program tests for a key, and where it
+    // hands a file to the disk: what it drew before a long save is shown.
+    pump(now, entry == platform_entry::key || entry == platform_entry::file, false, entry == platform_entry::key);
     apply(clock_now_us(), false);
 }
 

@@ -7,11 +7,11 @@
 //
 // - a service 3 read returns the driver's state at the moment of the call:
 //   the events are applied as the driver's timeline reaches the time they
-//   happened. The timeline runs with the time the program runs (time the
-//   machine spends waiting for the user does not count) and never ahead of
-//   the clock; when it falls behind it jumps to the next event. So a
-//   program that polls sees every move, one after another, and moves made
-//   while it was busy (a slow save, a stop) merge into the last position;
+//   happened. The timeline runs with the clock and never ahead of it; while
+//   nothing is pending it rests at the last event, and when an event comes
+//   it jumps to it. So a program that polls sees every move, one after
+//   another, and moves made while it was busy (a slow save, a stop) merge
+//   into the last position;
 // - no click is lost: a button state, once applied, is seen by at least one
 //   read, at the position where the button changed, and then lives at least
 //   BUTTON_MIN_LIFE_MS of the program's time before the next button change
@@ -52,6 +52,7 @@ enum class platform_entry {
     key,         // the key test or a character read: a pass of the program's loop is over
     mouse_read,  // mouse driver service 3
     mouse_other, // any other mouse driver service
+    file,        // a file created or committed: the disk may keep the program a while
 };
 
 // Called at every entry of the program into the platform: lets the display

@@ -32,11 +32,12 @@ struct input_queue_rec {
     std::int64_t server_offset_us = 0;
     bool note_valid = false;  // the next push takes noted_us
     std::uint64_t noted_us = 0;
-    // The driver's timeline: how far it has got, and the machine's running
-    // time (the clock less the waits for the user) when it got there.
+    // The driver's timeline: how far it has got, and the clock when it got
+    // there. The program waits only with nothing pending, and a wait ends
+    // when the user acts, so only what happened while it waited, or while
+    // it was stopped there, merges across a wait.
     std::uint64_t timeline_us = 0;
     std::uint64_t timeline_at_us = 0;
-    std::uint64_t waited_us = 0;    // spent waiting for the user, in all
     std::uint64_t platform_us = 0;  // spent in the display, waits included, in all
     // The button state as the program has seen it.
     bool unreported = false;         // applied, not yet returned by a read

@@ -27,6 +27,10 @@ void headless_set_idle_limit(long pumps);
 // Null removes it; a machine reset removes it too.
 void headless_set_pump_hook(void (*hook)());
 
+// True while the pump under way is a key test's (the end of a pass of the
+// program's loop), for a pump hook.
+bool headless_pump_is_key_test();
+
 // Display opens and closes since the last machine reset.
 int headless_open_count();
 bool headless_is_open();

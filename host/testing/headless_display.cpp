@@ -31,6 +31,7 @@ struct headless_state {
     std::uint64_t drawn_frame_us = 0;
     int visibility_at_close = 1;
     void (*pump_hook)() = nullptr;
+    bool key_test = false;
 };
 
 headless_state state;
@@ -59,6 +60,7 @@ void display_close() {
 
 bool display_pump(const pump_facts& given) {
     pump_facts pump = given;
+    state.key_test = given.key_test;
     if (state.pump_hook != nullptr) {
         // What the script pushes here is what the user did while the
         // display looked: the program is no longer idle.
@@ -93,7 +95,7 @@ bool display_pump(const pump_facts& given) {
         }
     }
     // Reads between the key tests say nothing of idleness.
-    if (!pump.pass_end) return shown;
+    if (!pump.key_test) return shown;
     if (!pump.idle) {
         state.idle_pumps = 0;
         return shown;
@@ -136,4 +138,8 @@ void headless_set_pump_hook(void (*hook)()) {
 
 int headless_visibility_at_close() {
     return state.visibility_at_close;
+}
+
+bool headless_pump_is_key_test() {
+    return state.key_test;
 }

@@ -609,14 +609,16 @@ void pump_hook() {
     // A character was read: the keyboard emptied since the last pump.
     if (s.keys_seen > 0 && keys == 0 && s.keys_queued > 0) --s.keys_queued;
     s.keys_seen = keys;
-    // The poll is the first read after the key test: a pump with no new
-    // driver call is a key test's, and the poll's own pump finds its read
-    // just logged.
+    // The poll is the first read after the key test: its own pump finds the
+    // read just logged.
     const std::vector<mouse_driver_call>& log = mouse_driver_log();
     const bool new_call = log.size() > s.log_seen;
     s.log_seen = log.size();
     const bool poll_point = new_call && log.back().service == 3 && s.after_key_test;
-    s.after_key_test = !new_call;
+    if (headless_pump_is_key_test())
+        s.after_key_test = true;
+    else if (new_call)
+        s.after_key_test = false;
     if (!poll_point) return;
     if (s.driving) {
         at_the_poll();
