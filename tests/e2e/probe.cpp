@@ -2,7 +2,9 @@
 // its argument ("pc98" or "dosvga"), resets the mouse and shows the pointer,
 // then reports on stdout, one line each, every change of the mouse reading
 // ("mouse <buttons> <x> <y>") and every character typed ("key <code>"),
-// until Esc. It first prints "screen <width> <height>".
+// until Esc. It first prints "screen <width> <height>". With a second argument
+// "draw" it also draws on every pass of its loop: a line at x 16 + (pass mod
+// 256), from y 20 to 40, in a colour that changes every 256 passes.
 #include <cstdio>
 #include <cstring>
 
@@ -40,10 +42,18 @@ int main(int argc, char** argv) {
 
     mouse_call(0);
     mouse_call(1);
+    const bool draw = argc > 2 && std::strcmp(argv[2], "draw") == 0;
+    long pass = 0;
     int buttons = -1;
     int x = -1;
     int y = -1;
     for (;;) {
+        if (draw) {
+            set_colour(static_cast<int>(1 + (pass / 256) % 15));
+            const int at = 16 + static_cast<int>(pass % 256);
+            line(at, 20, at, 40);
+            ++pass;
+        }
         if (key_waiting() != 0) {
             const int c = read_key();
             std::printf("key %d\n", c);
