@@ -18,6 +18,7 @@ constexpr std::uint64_t BUTTON_MIN_LIFE_US = static_cast<std::uint64_t>(BUTTON_M
 
 input_queue_rec& q = input_queue;
 
+// Real time less what the display took while the program was busy.
 std::uint64_t program_us(std::uint64_t now) {
     return now - q.platform_us;
 }
@@ -131,7 +132,10 @@ void pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool entry_is_
         q.frame_generation = video().generation;
         mouse_driver_frame_shown();
     }
-    q.platform_us += after - now;
+    // A button state's life runs in real time, but not while the display
+    // works for the program (a frame presented between a redraw's read and
+    // the next poll); waiting for the user is time like any other.
+    if (!facts.idle) q.platform_us += after - now;
 }
 
 }  // namespace

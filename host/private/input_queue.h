@@ -38,7 +38,7 @@ struct input_queue_rec {
     // it was stopped there, merges across a wait.
     std::uint64_t timeline_us = 0;
     std::uint64_t timeline_at_us = 0;
-    std::uint64_t platform_us = 0;  // spent in the display, waits included, in all
+    std::uint64_t platform_us = 0;  // spent in the display while the program was busy, in all
     // The button state as the program has seen it.
     bool unreported = false;         // applied, not yet returned by a read
     bool life_running = false;       // a read has returned it ...

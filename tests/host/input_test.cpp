@@ -221,6 +221,17 @@ TEST_F(InputTest, AChangeFirstReadByARedrawStillReachesTheNextPoll) {
     }
 }
 
+// The life runs in real time: a state that the program has read and then
+// waited on (idle, blocked in the display) has lived it.
+TEST_F(InputTest, AButtonStateHasLivedItsTimeWhileTheProgramWaited) {
+    input_push_buttons(1, 100, 100);
+    EXPECT_EQ(read_mouse(), (reading{1, 100, 100}));
+    for (int i = 0; i < 2 * LIFE_READS; ++i) key_waiting();  // idle: each waits for the user
+    input_push_buttons(0, 100, 100);
+    key_waiting();
+    EXPECT_EQ(read_mouse(), (reading{0, 100, 100})) << "the release waited for a life already lived";
+}
+
 TEST_F(InputTest, HoldKeepsTheStateForThatManyReads) {
     input_push_buttons(1, 100, 100);
     input_push_hold(3 * LIFE_READS);
