@@ -15,12 +15,44 @@ input_queue_rec input_queue;
 namespace {
 
 constexpr std::uint64_t BUTTON_MIN_LIFE_US = static_cast<std::uint64_t>(BUTTON_MIN_LIFE_MS) * 1000u;
+constexpr std::uint64_t TIMELINE_MAX_LAG_US = static_cast<std::uint64_t>(TIMELINE_MAX_LAG_MS) * 1000u;
+// A gap between two entries long enough to ask whether the host kept the
+// machine from a CPU meanwhile.
+constexpr std::uint64_t CPU_WAIT_GAP_US = 250;
 
 input_queue_rec& q = input_queue;
 
-// Real time less what the display took while the program was busy.
+// b - a, or 0 where a waits for the host counted late has put the clock
+// behind an earlier reading.
+std::uint64_t since(std::uint64_t a, std::uint64_t b) {
+    return b > a ? b - a : 0;
+}
+
+// The program's own time: real time less what the display took while the
+// program was busy and less the host's waits for a CPU. Button states live
+// in it.
 std::uint64_t program_us(std::uint64_t now) {
-    return now - q.platform_us;
+    return now - q.platform_us - q.cpu_wait_us;
+}
+
+// The timeline's time: the program's, less its waits for the user as well.
+// A wait ends when the user acts, but what wakes it may come late and all at
+// once (the X server delivers in bursts): it is handed over as it happened.
+std::uint64_t timeline_clock_us(std::uint64_t now) {
+    return program_us(now) - q.waited_us;
+}
+
+// Notes the host's waits for a CPU, asking only after a gap.
+void note_cpu_wait(std::uint64_t now) {
+    if (now - q.last_entry_us >= CPU_WAIT_GAP_US) {
+        const std::uint64_t total = clock_cpu_wait_us();
+        if (total > q.cpu_wait_seen_us) {
+            q.cpu_wait_us += total - q.cpu_wait_seen_us;
+            if (q.cpu_wait_us > now - q.platform_us) q.cpu_wait_us = now - q.platform_us;
+        }
+        q.cpu_wait_seen_us = total;
+    }
+    q.last_entry_us = now;
 }
 
 void push(input_event event) {
@@ -46,26 +78,31 @@ void push(input_event event) {
 // has been read and has lived its time.
 bool button_state_done(std::uint64_t now) {
     if (q.unreported) return false;
-    return !q.life_running || program_us(now) - q.life_from_us >= BUTTON_MIN_LIFE_US;
+    return !q.life_running || since(q.life_from_us, program_us(now)) >= BUTTON_MIN_LIFE_US;
 }
 
 // Applies what the timeline has reached. Waiting for a key, the program
 // reads no mouse: then everything that has happened is applied and button
 // states need no reader.
 void apply(std::uint64_t now, bool waiting_for_key) {
-    const std::uint64_t running = now;
+    const std::uint64_t running = timeline_clock_us(now);
     if (q.events.empty()) {
         // Nothing pending: the timeline rests at the last event, and a new
         // one is reached as soon as it has happened.
         q.timeline_at_us = running;
+        q.resting = true;
         if (!q.keys_due.empty() && keyboard_count() == 0) {
             keyboard_put(q.keys_due.front());
             q.keys_due.pop_front();
         }
         return;
     }
-    std::uint64_t line = q.timeline_us + (running - q.timeline_at_us);
-    if (line < q.events.front().when_us) line = q.events.front().when_us;
+    std::uint64_t line = q.timeline_us + since(q.timeline_at_us, running);
+    // From rest the timeline jumps to the first event; behind events still
+    // pending it runs on at its own pace, so each is seen in its turn.
+    if (q.resting && line < q.events.front().when_us) line = q.events.front().when_us;
+    q.resting = false;
+    if (line + TIMELINE_MAX_LAG_US < now) line = now - TIMELINE_MAX_LAG_US;
     if (waiting_for_key || line > now) line = now;
     q.timeline_us = line;
     q.timeline_at_us = running;
@@ -135,7 +172,10 @@ void pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool entry_is_
     // A button state's life runs in real time, but not while the display
     // works for the program (a frame presented between a redraw's read and
     // the next poll); waiting for the user is time like any other.
-    if (!facts.idle) q.platform_us += after - now;
+    if (facts.idle)
+        q.waited_us += after - now;
+    else
+        q.platform_us += after - now;
 }
 
 }  // namespace
@@ -184,6 +224,7 @@ void input_note_mouse_read() {
 
 void platform_enter(platform_entry entry) {
     const std::uint64_t now = clock_now_us();
+    note_cpu_wait(now);
     // The screen is whole where the program tests for a key, and where it
     // hands a file to the disk: what it drew before a long save is shown.
     pump(now, entry == platform_entry::key || entry == platform_entry::file, false, entry == platform_entry::key);

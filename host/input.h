@@ -7,9 +7,12 @@
 //
 // - a service 3 read returns the driver's state at the moment of the call:
 //   the events are applied as the driver's timeline reaches the time they
-//   happened. The timeline runs with the clock and never ahead of it; while
-//   nothing is pending it rests at the last event, and when an event comes
-//   it jumps to it. So a program that polls sees every move, one after
+//   happened. The timeline runs with the program's own time (not while the
+//   display presents or waits for the user, nor while the host keeps the
+//   process from a CPU),
+//   never ahead of the clock and never more than TIMELINE_MAX_LAG_MS behind;
+//   while nothing is pending it rests at the last event, and when an event
+//   comes it jumps to it. So a program that polls sees every move, one after
 //   another, and moves made while it was busy (a slow save, a stop) merge
 //   into the last position;
 // - no click is lost: a button state, once applied, is seen by at least one
@@ -25,6 +28,10 @@
 // How long a button state lives at least, in the program's time, once a
 // read has seen it (a mouse's switch does not bounce faster).
 constexpr int BUTTON_MIN_LIFE_MS = 5;
+
+// The timeline never trails the clock by more than this: past it, what
+// happened earlier merges, so the pointer never lags the user by more.
+constexpr int TIMELINE_MAX_LAG_MS = 16;
 
 // Mouse events that arrive with the same time, or out of order, are taken
 // to be this far apart (a mouse reports no faster).

@@ -7,3 +7,8 @@
 #include <cstdint>
 
 std::uint64_t clock_now_us();
+
+// How long, in all, the machine has waited for the host to give it a CPU
+// (its thread runnable but not running): no time for the program, which on
+// a real machine has the processor to itself. Costs a system call.
+std::uint64_t clock_cpu_wait_us();

@@ -32,13 +32,16 @@ struct input_queue_rec {
     std::int64_t server_offset_us = 0;
     bool note_valid = false;  // the next push takes noted_us
     std::uint64_t noted_us = 0;
-    // The driver's timeline: how far it has got, and the clock when it got
-    // there. The program waits only with nothing pending, and a wait ends
-    // when the user acts, so only what happened while it waited, or while
-    // it was stopped there, merges across a wait.
+    // The driver's timeline: how far it has got, and its clock (the
+    // program's time less the waits for the user) when it got there.
     std::uint64_t timeline_us = 0;
     std::uint64_t timeline_at_us = 0;
+    bool resting = true;  // nothing was pending at the last entry
     std::uint64_t platform_us = 0;  // spent in the display while the program was busy, in all
+    std::uint64_t waited_us = 0;    // spent in the display waiting for the user, in all
+    std::uint64_t cpu_wait_us = 0;       // the host kept the machine from a CPU, in all (as counted)
+    std::uint64_t cpu_wait_seen_us = 0;  // the host's own count when last asked
+    std::uint64_t last_entry_us = 0;     // the clock at the last entry
     // The button state as the program has seen it.
     bool unreported = false;         // applied, not yet returned by a read
     bool life_running = false;       // a read has returned it ...

@@ -35,3 +35,7 @@ void headless_busy(std::uint64_t us) {
 void headless_clock_reset() {
     now_us = POWER_ON_US;
 }
+
+std::uint64_t clock_cpu_wait_us() {
+    return 0;
+}
