@@ -35,11 +35,13 @@ std::uint64_t program_us(std::uint64_t now) {
     return now - q.platform_us - q.cpu_wait_us;
 }
 
-// The timeline's time: the program's, less its waits for the user as well.
-// A wait ends when the user acts, but what wakes it may come late and all at
-// once (the X server delivers in bursts): it is handed over as it happened.
+// The timeline's time: real time less the waits for the user. A wait ends
+// when the user acts, but what wakes it may come late and all at once (the
+// X server delivers in bursts): it is handed over as it happened. Behind
+// pending events the timeline keeps the clock's pace, so the queue drains
+// and the program goes idle again.
 std::uint64_t timeline_clock_us(std::uint64_t now) {
-    return program_us(now) - q.waited_us;
+    return now - q.waited_us;
 }
 
 // Notes the host's waits for a CPU, asking only after a gap.

@@ -7,10 +7,9 @@
 //
 // - a service 3 read returns the driver's state at the moment of the call:
 //   the events are applied as the driver's timeline reaches the time they
-//   happened. The timeline runs with the program's own time (not while the
-//   display presents or waits for the user, nor while the host keeps the
-//   process from a CPU),
-//   never ahead of the clock and never more than TIMELINE_MAX_LAG_MS behind;
+//   happened. The timeline runs with the clock, not while the display waits
+//   for the user, never ahead of the clock and never more than
+//   TIMELINE_MAX_LAG_MS behind;
 //   while nothing is pending it rests at the last event, and when an event
 //   comes it jumps to it. So a program that polls sees every move, one after
 //   another, and moves made while it was busy (a slow save, a stop) merge

@@ -32,8 +32,8 @@ struct input_queue_rec {
     std::int64_t server_offset_us = 0;
     bool note_valid = false;  // the next push takes noted_us
     std::uint64_t noted_us = 0;
-    // The driver's timeline: how far it has got, and its clock (the
-    // program's time less the waits for the user) when it got there.
+    // The driver's timeline: how far it has got, and its clock (real time
+    // less the waits for the user) when it got there.
     std::uint64_t timeline_us = 0;
     std::uint64_t timeline_at_us = 0;
     bool resting = true;  // nothing was pending at the last entry
