@@ -29,7 +29,8 @@ def defined(files):
             # Strong definitions only: weak ones are inline code and template
             # instances that any program may hold.
             if len(parts) == 3 and parts[1] in "TDBR":
-                names.add(parts[2])
+                # The address sanitizer's one-definition markers name the variable.
+                names.add(parts[2].removeprefix("__odr_asan."))
     return names
 
 
