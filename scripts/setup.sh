@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Pointsmith need on Debian 12:
-# the compiler and CMake, SDL2 and Xlib for the window, the 16-dot Japanese
-# bitmap font and its converter, GoogleTest, Google Benchmark, Xvfb with
-# xdotool for the window tests, the X damage and test extensions and the X11
+# the compiler and CMake, Xlib with its shared-memory and RENDER extensions
+# for the window, the 16-dot Japanese bitmap font and its converter,
+# GoogleTest, Google Benchmark, Xvfb with xdotool, xrandr and strace for the
+# window tests, the X damage and test extensions and the X11
 # bitmap editor for the benchmark, for the DOS build the 32-bit C library
 # headers (g++ -m16), DOSBox, and mtools for the floppy images of its tests,
 # and clang with its runtime libraries for the libFuzzer targets.
@@ -11,10 +12,10 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   clang libclang-rt-14-dev
-  libsdl2-dev libx11-dev libxdamage-dev libxtst-dev libbenchmark-dev
+  libx11-dev libx11-xcb-dev libxext-dev libxrender-dev libxdamage-dev libxtst-dev libbenchmark-dev
   xfonts-shinonome pcf2bdf
   libgtest-dev
-  xvfb xdotool x11-apps x11-utils imagemagick python3
+  xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick strace python3
   zlib1g-dev dpkg-dev file gzip groff-base man-db desktop-file-utils lintian
   g++-multilib dosbox mtools
 )

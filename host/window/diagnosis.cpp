@@ -1,7 +1,9 @@
 #include "diagnosis.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -38,6 +40,17 @@ void cannot_reach(const std::string& why) {
 // Why the X server named by DISPLAY cannot be reached: the local socket of
 // ":N" (abstract or in /tmp/.X11-unix) tried once more, for its error.
 std::string why_unreachable(const std::string& said) {
+    // A connection needs a descriptor: where none is free, that is the cause.
+    const int spare = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    const int why = errno;
+    if (spare < 0 && (why == EMFILE || why == ENFILE)) {
+        if (why == ENFILE) return "the system has no file descriptor left for the connection";
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        return "no file descriptor is free for the connection (the process may have " +
+               std::to_string(limit.rlim_cur) + " open, ulimit -n)";
+    }
+    if (spare >= 0) ::close(spare);
     const std::string name = display_name();
     const std::size_t colon = name.rfind(':');
     if (colon == std::string::npos) return "the name is not of the form [host]:number";

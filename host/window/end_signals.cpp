@@ -21,6 +21,13 @@ void on_end_signal(int) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
     }
+    // Press again to force: a program that cannot get to its end (a save
+    // that hangs) still ends at the second Ctrl+C or SIGTERM.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGTERM, &fallback, nullptr);
+    sigaction(SIGINT, &fallback, nullptr);
     errno = saved;
 }
 
@@ -30,7 +37,10 @@ void end_signals_install() {
     if (signal_pipe[0] < 0 && ::pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) signal_pipe[0] = signal_pipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = on_end_signal;
+    // One at a time: a second signal that comes while the handler runs
+    // waits for it, and then meets the default action.
     sigemptyset(&action.sa_mask);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
 }

@@ -1,55 +1,69 @@
 #include "keys.h"
 
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 #include "input.h"
 
 namespace {
 
 // The DOS/V scan code of an extended key, or 0 for a key that has none.
-int extended_scan_code(SDL_Keycode key) {
+int extended_scan_code(KeySym key) {
     switch (key) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    case SDLK_F11: return 133;
-    case SDLK_F12: return 134;
+    case XK_Up: return 72;
+    case XK_Down: return 80;
+    case XK_Left: return 75;
+    case XK_Right: return 77;
+    case XK_Home: return 71;
+    case XK_End: return 79;
+    case XK_Prior: return 73;
+    case XK_Next: return 81;
+    case XK_Insert: return 82;
+    case XK_Delete: return 83;
+    case XK_F11: return 133;
+    case XK_F12: return 134;
     default: break;
     }
-    if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + (key - SDLK_F1);
+    if (key >= XK_F1 && key <= XK_F10) return 59 + static_cast<int>(key - XK_F1);
     return 0;
 }
 
 }  // namespace
 
-void keys_down(const SDL_KeyboardEvent& e) {
-    const SDL_Keycode key = e.keysym.sym;
+void keys_press(Display* display, unsigned keycode, unsigned state) {
+    XKeyEvent e{};
+    e.type = KeyPress;
+    e.display = display;
+    e.keycode = keycode;
+    e.state = state;
+    e.same_screen = True;
+    char text[16];
+    KeySym key = NoSymbol;
+    const int length = XLookupString(&e, text, sizeof text, &key, nullptr);
     switch (key) {
-    case SDLK_ESCAPE: input_push_key(27); return;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: input_push_key(13); return;
-    case SDLK_BACKSPACE: input_push_key(8); return;
-    case SDLK_TAB: input_push_key(9); return;
+    case XK_Escape: input_push_key(27); return;
+    case XK_Return:
+    case XK_KP_Enter: input_push_key(13); return;
+    case XK_BackSpace: input_push_key(8); return;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: input_push_key(9); return;
     default: break;
     }
-    if ((e.keysym.mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) {
-        input_push_key(1 + (key - SDLK_a));
-        return;
+    if ((e.state & ControlMask) != 0) {
+        // The letter's key whatever the shift: Ctrl+B and Ctrl+Shift+B alike.
+        const KeySym lower = XLookupKeysym(&e, 0);
+        if (lower >= XK_a && lower <= XK_z) {
+            input_push_key(1 + static_cast<int>(lower - XK_a));
+            return;
+        }
     }
     if (const int scan = extended_scan_code(key); scan != 0) {
         input_push_key(0);
         input_push_key(scan);
+        return;
     }
-}
-
-void keys_text(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 32 && c < 127) input_push_key(c);
     }
 }

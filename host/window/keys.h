@@ -1,12 +1,10 @@
-// The keyboard of the window: SDL's key and text events as the characters
-// the machine's keyboard buffer takes (an extended key as 0, then its
-// DOS/V scan code).
+// The keyboard of the window: key presses as the characters the machine's
+// keyboard buffer takes (an extended key as 0, then its DOS/V scan code).
+// Printable ASCII, the control characters of Esc, Enter, Backspace, Tab and
+// Ctrl+letter, and the extended keys; every other key gives nothing.
 #pragma once
 
-#include <SDL.h>
+#include <X11/Xlib.h>
 
-// A key that produces no text input: a control character or an extended key.
-void keys_down(const SDL_KeyboardEvent& e);
-
-// Typed text: its printable ASCII characters.
-void keys_text(const char* text);
+// A key went down: its keycode and the modifier state.
+void keys_press(Display* display, unsigned keycode, unsigned state);

@@ -1,7 +1,5 @@
 #include "x_buttons.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 
 #include "input.h"
@@ -58,7 +56,7 @@ bool reconcile(unsigned mask, int window_x, int window_y) {
 // Asks the server for the buttons; true when they were not as last pushed.
 bool query_pointer() {
     state.query_pointer = false;
-    state.last_query_ms = SDL_GetTicks64();
+    state.last_query_ms = window_now_us() / 1000;
     Window root = 0;
     Window child = 0;
     int root_x = 0;
@@ -66,8 +64,8 @@ bool query_pointer() {
     int x = 0;
     int y = 0;
     unsigned mask = 0;
-    if (XQueryPointer(state.display, state.window, &root, &child, &root_x, &root_y, &x, &y, &mask) == 0)
-        return false;  // on another screen: its buttons are not ours to judge
+    const Bool same_screen = XQueryPointer(state.display, state.window, &root, &child, &root_x, &root_y, &x, &y, &mask);
+    if (same_screen == False) return false;  // on another screen: its buttons are not ours to judge
     return reconcile(mask, state.last_x, state.last_y);
 }
 
@@ -88,33 +86,20 @@ void x_buttons_pointer_at(int window_x, int window_y) {
     input_push_move(x, y);
 }
 
-bool x_buttons_event(const XEvent& e) {
-    // The server's time of the event goes with what is pushed for it (the
-    // move that SDL turns a motion event into comes next).
-    switch (e.type) {
-    case MotionNotify: input_note_server_time(e.xmotion.time); return false;
-    case ButtonPress:
-    case ButtonRelease: input_note_server_time(e.xbutton.time); break;
-    case EnterNotify:
-    case LeaveNotify: input_note_server_time(e.xcrossing.time); break;
-    default: break;
-    }
-    if (e.type != ButtonPress && e.type != ButtonRelease && e.type != EnterNotify && e.type != LeaveNotify)
-        return false;
-    if (e.xany.window != state.window) return false;
-    if (e.type == EnterNotify || e.type == LeaveNotify) {
-        state.outside = e.type == LeaveNotify;
-        state.last_x = e.xcrossing.x;
-        state.last_y = e.xcrossing.y;
-        return reconcile(e.xcrossing.state, e.xcrossing.x, e.xcrossing.y);
-    }
-    state.last_x = e.xbutton.x;
-    state.last_y = e.xbutton.y;
-    bool changed = reconcile(e.xbutton.state, e.xbutton.x, e.xbutton.y);
-    const int bit = button_bit(e.xbutton.button);
+bool x_buttons_crossing(bool leaving, unsigned mask, int window_x, int window_y) {
+    state.outside = leaving;
+    state.last_x = window_x;
+    state.last_y = window_y;
+    return reconcile(mask, window_x, window_y);
+}
+
+bool x_buttons_button(bool pressed, unsigned button, unsigned mask, int window_x, int window_y) {
+    state.last_x = window_x;
+    state.last_y = window_y;
+    bool changed = reconcile(mask, window_x, window_y);
+    const int bit = button_bit(button);
     if (bit != 0)
-        changed |= push_buttons(e.type == ButtonPress ? state.buttons | bit : state.buttons & ~bit, e.xbutton.x,
-                                e.xbutton.y);
+        changed |= push_buttons(pressed ? state.buttons | bit : state.buttons & ~bit, window_x, window_y);
     return changed;
 }
 
@@ -125,7 +110,7 @@ void x_buttons_ask_soon() {
 bool x_buttons_check() {
     if (state.display == nullptr) return false;
     if (state.query_pointer ||
-        (state.buttons != 0 && state.outside && SDL_GetTicks64() - state.last_query_ms >= QUERY_INTERVAL_MS))
+        (state.buttons != 0 && state.outside && window_now_us() / 1000 - state.last_query_ms >= QUERY_INTERVAL_MS))
         return query_pointer();
     return false;
 }

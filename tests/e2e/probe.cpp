@@ -2,9 +2,11 @@
 // its argument ("pc98" or "dosvga"), resets the mouse and shows the pointer,
 // then reports on stdout, one line each, every change of the mouse reading
 // ("mouse <buttons> <x> <y>") and every character typed ("key <code>"),
-// until Esc. It first prints "screen <width> <height>". With a second argument
-// "draw" it also draws on every pass of its loop: a line at x 16 + (pass mod
-// 256), from y 20 to 40, in a colour that changes every 256 passes.
+// until Esc. It first prints "screen <width> <height>". With "bars" as a
+// second argument it also fills a bar in each of the 16 device colours, bar
+// i from x = 40 i to 40 i + 39 and from y = 16 to y = 63. With "draw" it
+// draws on every pass of its loop instead: a line at x 16 + (pass mod 256),
+// from y 20 to 40, in a colour that changes every 256 passes.
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +41,12 @@ int main(int argc, char** argv) {
     line(0, 0, 0, max_y());
     line(max_x(), 0, max_x(), max_y());
     for (int x = 64; x < max_x(); x += 64) line(x, 0, x, 8);
+    if (argc > 2 && std::strcmp(argv[2], "bars") == 0) {
+        for (int colour = 0; colour < 16; ++colour) {
+            set_fill_style(FILL_SOLID, colour);
+            bar(40 * colour, 16, 40 * colour + 39, 63);
+        }
+    }
 
     mouse_call(0);
     mouse_call(1);

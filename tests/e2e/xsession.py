@@ -16,14 +16,14 @@ TRANSIENT = ("Resource temporarily unavailable", "Can't open display", "cannot o
 
 
 class XServer:
-    def __init__(self, width, height, depth=24):
+    def __init__(self, width, height, depth=24, options=()):
         self.proc = None
         self.display = None
         for _ in range(5):
             read_fd, write_fd = os.pipe()
             proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x{depth}",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset", *options],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_fd)
             number = _read_line(read_fd, 10.0)

@@ -428,9 +428,10 @@ def case_package_check(args):
     description = fields["Description"].split("\n")
     check(len(description) > 2 and all(line.startswith(" ") for line in description[1:]),
           f"Description has no extended text: {fields['Description']!r}")
-    # Found from the programs by dpkg-shlibdeps: SDL2 and the C and C++ libraries.
+    # Found from the programs by dpkg-shlibdeps: Xlib with its shared-memory and RENDER extensions, and the C
+    # and C++ libraries.
     depends = [d.split()[0] for d in fields["Depends"].split(", ") if d]
-    for library in ("libc6", "libstdc++6", "libsdl2-2.0-0"):
+    for library in ("libc6", "libstdc++6", "libx11-6", "libxext6", "libxrender1"):
         check(library in depends, f"Depends {fields['Depends']!r} lacks {library}")
 
     listing = run("dpkg-deb", "-c", deb).stdout.decode().splitlines()
