@@ -44,11 +44,18 @@ std::uint64_t timeline_clock_us(std::uint64_t now) {
     return now - q.waited_us;
 }
 
-// Notes the host's waits for a CPU, asking only after a gap.
+// Notes the host's waits for a CPU, asking only after a gap in which the
+// program ran (after a wait for the user, the next wait's gap asks).
 void note_cpu_wait(std::uint64_t now) {
-    if (now - q.last_entry_us >= CPU_WAIT_GAP_US) {
+    if (q.last_pump_waited) {
+        // What the host kept from the machine since the last count may have
+        // fallen in the wait: it is not counted.
+        q.cpu_wait_unknown = true;
+    } else if (now - q.last_entry_us >= CPU_WAIT_GAP_US) {
         const std::uint64_t total = clock_cpu_wait_us();
-        if (total > q.cpu_wait_seen_us) {
+        if (q.cpu_wait_unknown) {
+            q.cpu_wait_unknown = false;
+        } else if (total > q.cpu_wait_seen_us) {
             q.cpu_wait_us += total - q.cpu_wait_seen_us;
             if (q.cpu_wait_us > now - q.platform_us) q.cpu_wait_us = now - q.platform_us;
         }
@@ -146,7 +153,8 @@ void apply(std::uint64_t now, bool waiting_for_key) {
 
 // The facts of this entry for the display, and the pump itself; the time
 // it took is the display's, not the program's.
-void pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool entry_is_key = true) {
+// Returns the clock after the pump.
+std::uint64_t pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool entry_is_key = true) {
     const std::uint32_t generation = video().generation;
     if (generation != q.frame_generation && !q.change_noted) {
         q.change_noted = true;
@@ -178,6 +186,8 @@ void pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool entry_is_
         q.waited_us += after - now;
     else
         q.platform_us += after - now;
+    q.last_pump_waited = facts.idle;
+    return after;
 }
 
 }  // namespace
@@ -229,8 +239,9 @@ void platform_enter(platform_entry entry) {
     note_cpu_wait(now);
     // The screen is whole where the program tests for a key, and where it
     // hands a file to the disk: what it drew before a long save is shown.
-    pump(now, entry == platform_entry::key || entry == platform_entry::file, false, entry == platform_entry::key);
-    apply(clock_now_us(), false);
+    const std::uint64_t after =
+        pump(now, entry == platform_entry::key || entry == platform_entry::file, false, entry == platform_entry::key);
+    apply(after, false);
 }
 
 void platform_wait_for_key() {

@@ -42,6 +42,8 @@ struct input_queue_rec {
     std::uint64_t cpu_wait_us = 0;       // the host kept the machine from a CPU, in all (as counted)
     std::uint64_t cpu_wait_seen_us = 0;  // the host's own count when last asked
     std::uint64_t last_entry_us = 0;     // the clock at the last entry
+    bool last_pump_waited = false;       // the last pump waited for the user
+    bool cpu_wait_unknown = false;       // the host's count since then is not ours to take
     // The button state as the program has seen it.
     bool unreported = false;         // applied, not yet returned by a read
     bool life_running = false;       // a read has returned it ...
