@@ -35,13 +35,15 @@ std::uint64_t program_us(std::uint64_t now) {
     return now - q.platform_us - q.cpu_wait_us;
 }
 
-// The timeline's time: real time less the waits for the user. A wait ends
+// The timeline's time: real time less the waits for the user and the
+// host's waits for a CPU (a program that the host does not run is not busy
+// either). A wait ends
 // when the user acts, but what wakes it may come late and all at once (the
 // X server delivers in bursts): it is handed over as it happened. Behind
 // pending events the timeline keeps the clock's pace, so the queue drains
 // and the program goes idle again.
 std::uint64_t timeline_clock_us(std::uint64_t now) {
-    return now - q.waited_us;
+    return now - q.waited_us - q.cpu_wait_us;
 }
 
 // Notes the host's waits for a CPU, asking only after a gap in which the
@@ -107,9 +109,11 @@ void apply(std::uint64_t now, bool waiting_for_key) {
         return;
     }
     std::uint64_t line = q.timeline_us + since(q.timeline_at_us, running);
-    // From rest the timeline jumps to the first event; behind events still
-    // pending it runs on at its own pace, so each is seen in its turn.
-    if (q.resting && line < q.events.front().when_us) line = q.events.front().when_us;
+    // From rest the timeline jumps to the first event, and so it does once a
+    // read has returned what the last event left: nothing is passed over.
+    // Otherwise it runs on at its own pace behind the events still pending,
+    // so each is seen in its turn, and moves made while nobody read merge.
+    if ((q.resting || q.read_since_event) && line < q.events.front().when_us) line = q.events.front().when_us;
     q.resting = false;
     if (line + TIMELINE_MAX_LAG_US < now) line = now - TIMELINE_MAX_LAG_US;
     if (waiting_for_key || line > now) line = now;
@@ -145,6 +149,7 @@ void apply(std::uint64_t now, bool waiting_for_key) {
         q.keys_due.pop_front();
     }
     if (moved) mouse_driver_apply_move(move_x, move_y);
+    if (moved || q.unreported) q.read_since_event = false;
     if (waiting_for_key) {
         q.unreported = false;
         q.life_running = false;
@@ -228,6 +233,7 @@ bool input_pending() {
 }
 
 void input_note_mouse_read() {
+    q.read_since_event = true;
     if (!q.unreported) return;
     q.unreported = false;
     q.life_running = true;

@@ -8,10 +8,11 @@
 // - a service 3 read returns the driver's state at the moment of the call:
 //   the events are applied as the driver's timeline reaches the time they
 //   happened. The timeline runs with the clock, not while the display waits
-//   for the user, never ahead of the clock and never more than
-//   TIMELINE_MAX_LAG_MS behind;
+//   for the user nor while the host keeps the process from a CPU, never
+//   ahead of the clock and never more than TIMELINE_MAX_LAG_MS behind;
 //   while nothing is pending it rests at the last event, and when an event
-//   comes it jumps to it. So a program that polls sees every move, one after
+//   comes it jumps to it, as it does once a read has returned what the last
+//   event left. So a program that polls sees every move, one after
 //   another, and moves made while it was busy (a slow save, a stop) merge
 //   into the last position;
 // - no click is lost: a button state, once applied, is seen by at least one
