@@ -23,7 +23,8 @@
 #include "machine/graphics.h"
 #include "machine/memory.h"
 #include "mouse/mouse.h"
-#include "machine_parts.h"
+#include "heap_control.h"
+#include "input_script.h"
 #include "mouse_driver.h"
 #include "toolkit/control.h"
 #include "toolkit/draw.h"
@@ -76,13 +77,7 @@ void start_machine() {
 void stop_machine() {
     pass_hook = nullptr;
     close_graphics();
-    for (control_rec* control = last_dialog != nullptr ? last_dialog->controls : nullptr; control != nullptr;) {
-        control_rec* next = control->next;
-        heap_free(control);
-        control = next;
-    }
-    heap_free(last_dialog);
-    last_dialog = nullptr;
+    heap_give_back_everything();
     control_tail_slot = nullptr;
     current_window = nullptr;
     reset_machine();

@@ -3,13 +3,14 @@
 
 #include <deque>
 
-#include "display.h"
 #include "input.h"
 #include "machine_parts.h"
 
+std::deque<int> keyboard_buffer;
+
 namespace {
 
-std::deque<int> keyboard;
+std::deque<int>& keyboard = keyboard_buffer;
 
 }  // namespace
 
@@ -21,22 +22,13 @@ int keyboard_count() {
     return static_cast<int>(keyboard.size());
 }
 
-void keyboard_reset() {
-    keyboard.clear();
-}
-
 int key_waiting() {
     platform_enter(platform_entry::key);
     return keyboard.empty() ? 0 : 1;
 }
 
 int read_key() {
-    platform_enter(platform_entry::key);
-    while (keyboard.empty()) {
-        input_apply(true);
-        if (!keyboard.empty()) break;
-        display_pump(true, true);
-    }
+    platform_wait_for_key();
     const int character = keyboard.front();
     keyboard.pop_front();
     return character;

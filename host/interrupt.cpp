@@ -1,7 +1,7 @@
 // Software interrupts: the handlers resident in the emulated machine.
 #include "machine/interrupt.h"
 
-#include "mouse_driver.h"
+#include "machine_parts.h"
 
 namespace {
 

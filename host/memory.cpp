@@ -1,19 +1,12 @@
-// The heap: the C library's. The tests' machine can make an allocation fail
-// (see the test port in machine_parts.h).
+// The heap of the deliverables' machine.
 #include "machine/memory.h"
 
-#include <cstdlib>
-
-#include "machine_parts.h"
+#include "heap_blocks.h"
 
 void* heap_alloc(std::size_t size_bytes) {
-    if (!test_port_may_allocate()) return nullptr;
-    void* block = std::malloc(size_bytes > 0 ? size_bytes : 1);
-    if (block == nullptr) return nullptr;
-    test_port_allocated();
-    return block;
+    return heap_blocks_take(size_bytes);
 }
 
 void heap_free(void* block) {
-    std::free(block);
+    heap_blocks_give(block);
 }

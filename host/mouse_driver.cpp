@@ -3,15 +3,16 @@
 // The pointer is drawn into video memory with a save-under, as resident
 // drivers do: whatever the program draws under a visible pointer is
 // overwritten with the saved pixels on the next move or hide.
-#include "mouse_driver.h"
-
 #include <cstddef>
-#include <string_view>
+
+#include "mouse_driver_state.h"
 
 #include "machine/interrupt.h"
 #include "input.h"
 #include "machine_parts.h"
 #include "video.h"
+
+driver_state mouse_driver_record;
 
 namespace {
 
@@ -24,70 +25,7 @@ constexpr int SERVICE_DEFINE_POINTER = 9;
 constexpr std::uint16_t INSTALLED = 0xFFFF;
 constexpr std::uint16_t BUTTON_COUNT = 3;
 
-constexpr int SHAPE_SIZE = 16;
-constexpr int SHAPE_WORDS = 32;
-constexpr int WHITE = 15;
-
-// Legend: '.' transparent, '#' black, 'O' white.
-constexpr std::array<std::string_view, SHAPE_SIZE> DEFAULT_ARROW_PICTURE = {
-    "#...............",
-    "##..............",
-    "#O#.............",
-    "#OO#............",
-    "#OOO#...........",
-    "#OOOO#..........",
-    "#OOOOO#.........",
-    "#OOOOOO#........",
-    "#OOOOOOO#.......",
-    "#OOOOOOOO#......",
-    "#OOOOO#####.....",
-    "#OO#OO#.........",
-    "#O#.#OO#........",
-    "##..#OO#........",
-    ".....#OO#.......",
-    "......##........",
-};
-
-constexpr std::array<std::uint16_t, SHAPE_WORDS> shape_from_picture(
-    const std::array<std::string_view, SHAPE_SIZE>& picture) {
-    std::array<std::uint16_t, SHAPE_WORDS> shape{};
-    for (int row = 0; row < SHAPE_SIZE; ++row) {
-        std::uint16_t mask = 0;
-        std::uint16_t cursor = 0;
-        for (int column = 0; column < SHAPE_SIZE; ++column) {
-            const char c = picture[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-            const auto bit = static_cast<std::uint16_t>(0x8000u >> column);
-            if (c == '.') mask |= bit;
-            if (c == 'O') cursor |= bit;
-        }
-        shape[static_cast<std::size_t>(row)] = mask;
-        shape[static_cast<std::size_t>(row + SHAPE_SIZE)] = cursor;
-    }
-    return shape;
-}
-
-constexpr std::array<std::uint16_t, SHAPE_WORDS> DEFAULT_ARROW = shape_from_picture(DEFAULT_ARROW_PICTURE);
-
-// The pixels under the drawn pointer, as they were before it was drawn.
-struct save_under_rec {
-    bool drawn = false;
-    int left = 0;
-    int top = 0;
-    std::array<std::int16_t, SHAPE_SIZE * SHAPE_SIZE> pixels{};  // -1: off screen
-};
-
-struct driver_state {
-    int visibility = -1;
-    int x = 320;
-    int y = 240;
-    int buttons = 0;
-    int hot_x = 0;
-    int hot_y = 0;
-    std::array<std::uint16_t, SHAPE_WORDS> shape = DEFAULT_ARROW;
-    save_under_rec save_under;
-};
-
-driver_state state;
+driver_state& state = mouse_driver_record;
 
 int screen_width() {
     return video().width > 0 ? video().width : VIDEO_MAX_WIDTH;
@@ -101,9 +39,20 @@ int clamp(int value, int low, int high) {
     return value < low ? low : (value > high ? high : value);
 }
 
+// Around the driver's own drawing: what changed video memory in between was
+// someone else's drawing.
+void own_drawing_begins() {
+    if (video().generation != state.own_generation) state.program_drew = true;
+}
+
+void own_drawing_ends() {
+    state.own_generation = video().generation;
+}
+
 void erase_pointer() {
     save_under_rec& saved = state.save_under;
     if (!saved.drawn) return;
+    own_drawing_begins();
     for (int row = 0; row < SHAPE_SIZE; ++row) {
         for (int column = 0; column < SHAPE_SIZE; ++column) {
             const int colour = saved.pixels[static_cast<std::size_t>(row * SHAPE_SIZE + column)];
@@ -111,12 +60,14 @@ void erase_pointer() {
         }
     }
     saved.drawn = false;
+    own_drawing_ends();
 }
 
 // Saves the pixels under the box and draws each as
 // (screen AND mask bit) XOR cursor bit over all four colour bits.
 void draw_pointer() {
     const video_memory& memory = video();
+    own_drawing_begins();
     save_under_rec& saved = state.save_under;
     saved.left = state.x - state.hot_x;
     saved.top = state.y - state.hot_y;
@@ -140,6 +91,7 @@ void draw_pointer() {
             video_plot(x, y, (under & and_bits) ^ xor_bits);
         }
     }
+    own_drawing_ends();
 }
 
 void redraw_if_visible() {
@@ -156,14 +108,6 @@ bool move_to(int x, int y) {
     state.y = clamped_y;
     redraw_if_visible();
     return true;
-}
-
-platform_entry entry_of(int service) {
-    switch (service) {
-    case SERVICE_READ: return platform_entry::mouse_read;
-    case SERVICE_DEFINE_POINTER: return platform_entry::mouse_define;
-    default: return platform_entry::mouse_other;
-    }
 }
 
 void service_reset(dos_regs& regs) {
@@ -214,8 +158,7 @@ void service_define_pointer(const dos_regs& regs) {
 
 void mouse_driver_interrupt(dos_regs& regs) {
     const int service = regs.ax;
-    platform_enter(entry_of(service));
-    test_port_driver_call(regs);
+    platform_enter(service == SERVICE_READ ? platform_entry::mouse_read : platform_entry::mouse_other);
     switch (service) {
     case SERVICE_RESET:
         service_reset(regs);
@@ -257,40 +200,11 @@ bool mouse_driver_pointer_shown() {
     return state.visibility == 0;
 }
 
-int mouse_driver_visibility() {
-    return state.visibility;
+bool mouse_driver_program_drew() {
+    return state.program_drew || video().generation != state.own_generation;
 }
 
-const std::array<std::uint16_t, 32>& mouse_driver_shape() {
-    return state.shape;
-}
-
-int mouse_driver_hot_x() {
-    return state.hot_x;
-}
-
-int mouse_driver_hot_y() {
-    return state.hot_y;
-}
-
-int mouse_driver_x() {
-    return state.x;
-}
-
-int mouse_driver_y() {
-    return state.y;
-}
-
-int mouse_driver_buttons() {
-    return state.buttons;
-}
-
-void mouse_driver_set(int x, int y, int buttons) {
-    mouse_driver_apply_buttons(buttons, x, y);
-}
-
-void mouse_driver_reset() {
-    state = driver_state{};
-    state.x = screen_width() / 2;
-    state.y = screen_height() / 2;
+void mouse_driver_frame_shown() {
+    state.program_drew = false;
+    state.own_generation = video().generation;
 }

@@ -22,6 +22,8 @@
 // the link stays. No set-user-ID or set-group-ID bit survives a save.
 #include "machine/textfile.h"
 
+#include "input.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -307,6 +309,7 @@ bool replace_in_place(text_file* file) {
 }  // namespace
 
 text_file* text_file_create(const char* name) {
+    platform_enter(platform_entry::file);
     if (name == nullptr || *name == '\0') return nullptr;
     const std::string given = name;
     if (given.back() == '/') return nullptr;
@@ -370,6 +373,7 @@ int text_file_printf(text_file* file, const char* format, ...) {
 }
 
 int text_file_commit(text_file* file) {
+    platform_enter(platform_entry::file);
     if (file == nullptr) return -1;
     bool ok = !file->failed;
     if (ok) {

@@ -48,7 +48,6 @@ void draw_title_face(window_rec* window, std::int16_t colour) {
 
 window_rec* current_window = nullptr;
 window_list_rec window_list = {nullptr, &window_list.head};
-window_rec* last_dialog = nullptr;
 
 void make_window_list_empty() {
     window_list.head = nullptr;
@@ -116,7 +115,6 @@ void run_dialog(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
                 std::int16_t colour, const char* title, content_routine content) {
     window_rec* const previous = current_window;
     window_rec* const window = new_window_rec();
-    last_dialog = window;
     current_window = window;
 
     const std::int16_t half = static_cast<std::int16_t>(h / 2);

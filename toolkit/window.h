@@ -44,10 +44,6 @@ struct window_list_rec {
 extern window_rec* current_window;
 extern window_list_rec window_list;
 
-// The record of the latest dialog. Dialog records are never freed; this
-// keeps the last one reachable until the program ends.
-extern window_rec* last_dialog;
-
 // Empties window_list: no head, the tail slot on the head. Called once at
 // start-up, before the first window is created.
 void make_window_list_empty();

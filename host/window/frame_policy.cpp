@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::uint64_t FRAME_MS = 16;
+constexpr std::uint64_t FRAME_PERIOD_US = FRAME_PERIOD_MS * 1000;
 // A wait with no frame due; signals end it at once through their pipe.
 constexpr int IDLE_WAIT_MS = 1000;
 
@@ -12,19 +12,38 @@ bool frame_policy_look_due(std::uint64_t us_since_look) {
     return us_since_look >= FRAME_POLICY_LOOK_INTERVAL_US;
 }
 
-// At most one frame a frame period, except the first and after damage; a
-// frame held back is shown when it becomes due, unless the user acts first.
 frame_step frame_policy_step(const frame_facts& facts) {
     frame_step step;
-    if (!facts.may_show) return step;
-    if (facts.stale && !facts.overdue && facts.ms_since_frame < FRAME_MS) {
-        if (facts.may_wait) {
-            step.wait_ms = static_cast<int>(FRAME_MS - facts.ms_since_frame);
-            step.show_after_wait = true;
+    if (facts.stale) {
+        if (facts.first) {
+            // The window appears with the program's whole first screen.
+            step.show_now = facts.pass_end;
+        } else if (facts.us_since_change >= FRAME_PERIOD_US) {
+            // A change held a whole period: shown wherever the program is.
+            step.show_now = true;
+        } else if (facts.pass_end) {
+            if (facts.overdue) {
+                // The window lost what it showed.
+                step.show_now = true;
+            } else if (facts.button_changed) {
+                // A press or release is answered at once; they come no
+                // faster than a button state lives.
+                step.show_now = true;
+            } else if (facts.program_drew && facts.ms_since_drawn_frame >= FRAME_PERIOD_MS) {
+                // The program's drawing (a cell toggled in a drag) at once,
+                // but no more than once a period beside the regular frames.
+                step.show_now = true;
+                step.drawn_frame = true;
+            } else if (facts.ms_since_frame >= FRAME_PERIOD_MS) {
+                step.show_now = true;
+            } else if (facts.idle) {
+                // Too soon after the last frame: wait for the user until it is due.
+                step.wait_ms = static_cast<int>(FRAME_PERIOD_MS - facts.ms_since_frame);
+                step.show_after_wait = true;
+                return step;
+            }
         }
-        return step;
     }
-    step.show_now = facts.stale;
-    if (facts.may_wait) step.wait_ms = IDLE_WAIT_MS;
+    if (facts.idle) step.wait_ms = IDLE_WAIT_MS;
     return step;
 }

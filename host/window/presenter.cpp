@@ -328,6 +328,10 @@ bool presenter_stale() {
     return !state.shown || state.damaged || v.generation != state.shown_generation || v.palette != state.shown_palette;
 }
 
+bool presenter_shown() {
+    return state.shown;
+}
+
 bool presenter_overdue() {
     return !state.shown || state.damaged;
 }

@@ -58,6 +58,9 @@ bool presenter_stale();
 // yet, or the window lost what it showed.
 bool presenter_overdue();
 
+// True once the first frame has gone out (and the window is mapped).
+bool presenter_shown();
+
 // Milliseconds since the last frame went out.
 std::uint64_t presenter_ms_since_frame();
 

@@ -6,7 +6,7 @@
 // Everything runs on the program's own thread, inside display_pump, which the
 // input queue calls at every entry of the program into the platform. Most
 // entries cost no system call: the X connection is looked at only when the
-// program has gone quiet, when it is about to wait, or once a millisecond
+// program is about to wait, or once a millisecond
 // while it is busy, and it is read only when it is readable. When a frame
 // goes out is the frame policy's to say (frame_policy.h); what it sends, the
 // presenter's (presenter.h).
@@ -75,6 +75,7 @@ struct window_state {
     bool own_colormap = false;
     Cursor cursor = 0;
     std::uint64_t last_look_us = 0;
+    std::uint64_t drawn_frame_us = 0;  // the last frame that went out at once for the program's drawing
 };
 
 connection_state connection;
@@ -291,6 +292,7 @@ bool handle(const xcb_generic_event_t* e) {
     case XCB_MOTION_NOTIFY: {
         const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
         if (m->event != state.window) return false;
+        input_note_server_time(m->time);
         x_buttons_pointer_at(m->event_x, m->event_y);
         return true;
     }
@@ -298,12 +300,14 @@ bool handle(const xcb_generic_event_t* e) {
     case XCB_BUTTON_RELEASE: {
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
         if (b->event != state.window) return false;
+        input_note_server_time(b->time);
         return x_buttons_button(type == XCB_BUTTON_PRESS, b->detail, b->state, b->event_x, b->event_y);
     }
     case XCB_ENTER_NOTIFY:
     case XCB_LEAVE_NOTIFY: {
         const auto* c = reinterpret_cast<const xcb_enter_notify_event_t*>(e);
         if (c->event != state.window) return false;
+        input_note_server_time(c->time);
         return x_buttons_crossing(type == XCB_LEAVE_NOTIFY, c->state, c->event_x, c->event_y);
     }
     case XCB_KEY_PRESS: {
@@ -534,24 +538,37 @@ void display_present() {
     if (state.window != 0 && presenter_stale()) presenter_present();
 }
 
-// Called at every entry of the program into the platform. may_show: the
-// program has gone quiet, so the screen is whole and may be shown. may_wait:
-// moreover nothing is left to apply, so the display may block until the
-// user acts (or a frame that is held back becomes due).
-void display_pump(bool may_show, bool may_wait) {
-    if (state.window == 0) return;
-    if (!may_wait && frame_policy_look_due(window_now_us() - state.last_look_us) && collect(0)) return;
+// Called at every entry of the program into the platform, with what the
+// input queue knows of the program; when a frame goes out is the frame
+// policy's to say.
+bool display_pump(const pump_facts& pump) {
+    if (state.window == 0) return false;
+    if (!pump.idle && frame_policy_look_due(window_now_us() - state.last_look_us)) collect(0);
     frame_facts facts;
-    facts.may_show = may_show;
-    facts.may_wait = may_wait;
-    if (may_show) {
-        facts.stale = presenter_stale();
+    facts.pass_end = pump.pass_end;
+    facts.button_changed = pump.button_changed;
+    facts.program_drew = pump.program_drew;
+    facts.idle = pump.idle;
+    facts.us_since_change = pump.us_since_change;
+    facts.stale = presenter_stale();
+    if (facts.stale) {
+        facts.first = !presenter_shown();
         facts.overdue = presenter_overdue();
         facts.ms_since_frame = presenter_ms_since_frame();
+        facts.ms_since_drawn_frame = (window_now_us() - state.drawn_frame_us) / 1000;
     }
     const frame_step step = frame_policy_step(facts);
-    if (step.show_now) presenter_present();
-    if (step.wait_ms < 0) return;
-    if (collect(step.wait_ms)) return;
-    if (step.show_after_wait) presenter_present();
+    bool shown = false;
+    if (step.show_now) {
+        presenter_present();
+        shown = true;
+        if (step.drawn_frame) state.drawn_frame_us = window_now_us();
+    }
+    if (step.wait_ms < 0) return shown;
+    if (collect(step.wait_ms)) return shown;
+    if (step.show_after_wait) {
+        presenter_present();
+        shown = true;
+    }
+    return shown;
 }

@@ -38,7 +38,7 @@
 #include "heap_control.h"
 #include "input.h"
 #include "machine.h"
-#include "machine_parts.h"
+#include "input_script.h"
 #include "mouse/mouse.h"
 #include "mouse_driver.h"
 #include "tests/support/pictures.h"
@@ -252,6 +252,8 @@ struct session_state {
     bool in_flight = false;
     bool file_to_check = false;
     int keys_queued = 0;  // characters pushed and not yet read
+    std::size_t log_seen = 0;    // driver calls logged at the last pump
+    bool after_key_test = false; // the last pump was a key test's
     std::string saved_export;  // the model's file and picture at the last save
     int saved_states[16][16] = {};
     mouse_reading current{};   // what the driver holds, as far as the script knows
@@ -308,8 +310,7 @@ mouse_event random_event() {
 }
 
 // Characters are pushed only once the last ones are read: each pass reads
-// one, so a flood drains before the next, and a mouse event queued behind it
-// is applied when it has.
+// one, so a flood drains before the next; the mouse events go on meanwhile.
 void push_key(int key) {
     input_push_key(key);
     ++session.keys_queued;
@@ -545,6 +546,7 @@ void at_the_poll() {
     // the soak counts what it would have cost.
     s.logged_calls += static_cast<long>(mouse_driver_log().size());
     mouse_driver_log_clear();
+    s.log_seen = 0;
     if (!s.failure.empty()) {
         input_push_key(KEY_ESC);
         s.driving = false;
@@ -563,8 +565,8 @@ void at_the_poll() {
     }
     // A mouse event goes in only once the queue has handed over everything
     // before it: an event that changes nothing reads as applied while it
-    // still waits, and the machine hands over one change per read, so a
-    // second one behind it would hold back the pass's character.
+    // still waits, and two events in flight would leave the model unsure
+    // which of them a poll saw.
     if (!s.in_flight && !input_pending()) {
         mouse_event e{};
         bool have = true;
@@ -604,10 +606,20 @@ void pump_hook() {
         s.after_poll_point = false;
         after_the_poll();
     }
-    const bool poll_point = s.keys_seen > 0 && keys == 0;
+    // A character was read: the keyboard emptied since the last pump.
+    if (s.keys_seen > 0 && keys == 0 && s.keys_queued > 0) --s.keys_queued;
     s.keys_seen = keys;
+    // The poll is the first read after the key test: its own pump finds the
+    // read just logged.
+    const std::vector<mouse_driver_call>& log = mouse_driver_log();
+    const bool new_call = log.size() > s.log_seen;
+    s.log_seen = log.size();
+    const bool poll_point = new_call && log.back().service == 3 && s.after_key_test;
+    if (headless_pump_is_key_test())
+        s.after_key_test = true;
+    else if (new_call)
+        s.after_key_test = false;
     if (!poll_point) return;
-    if (s.keys_queued > 0) --s.keys_queued;
     if (s.driving) {
         at_the_poll();
     } else if (!s.esc_pushed) {
@@ -654,6 +666,8 @@ long run_segment(long steps, bool check) {
     s.in_flight = false;
     s.file_to_check = false;
     s.keys_queued = 0;
+    s.log_seen = 0;
+    s.after_key_test = false;
     s.current = {SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2, 0};
     s.model = editor_model{};
     s.snapshot.clear();

@@ -783,6 +783,68 @@ def case_two_editors(editor):
     editor.end_with_esc("the first editor after the saves")
 
 
+def case_fast_row(editor):
+    """A drag along a row of 16 cells crossed in 8 ms (one motion event per
+    cell, 0.5 ms apart) while the program polls toggles every one of them."""
+    start = cell_low_right(0, 10)
+    editor.move(*start)
+    time.sleep(0.05)
+    editor.press()
+    time.sleep(0.05)
+    chain = []
+    for c in range(1, 16):
+        chain += ["mousemove", *editor.window_point(*cell_low_right(c, 10)), "sleep", "0.0005"]
+    editor.server.xdotool(*chain)
+    time.sleep(0.05)
+    editor.release()
+    for c in range(16):
+        editor.picture.toggle(c, 10)
+    editor.expect_grid("a row of 16 cells crossed in 8 ms with the button held")
+    editor.end_with_esc("after the fast row")
+
+
+def case_slow_save(editor):
+    """A save held 3 s by a slow disk: the save button shows pressed at once,
+    while the save runs; a drag across ten cells made meanwhile toggles the
+    cell where the button went down and the cell under the pointer at the
+    next poll, and none that the pointer crossed entirely in between; the
+    file is saved whole."""
+    started = editor.slow_disk_started
+    editor.move(*button_middle("save"))
+    time.sleep(0.05)
+    editor.press()
+    deadline = time.monotonic() + 5
+    while not os.path.exists(started) and time.monotonic() < deadline:
+        time.sleep(0.005)
+    check(os.path.exists(started), "the save did not reach the disk")
+    began = time.monotonic()
+    editor.release()
+    # The button's left edge: dark while pressed (sunken), light when raised.
+    dark = device_rgb(8, editor.scheme)
+    edge = [(CLIENT_X, CLIENT_Y + 218 + i) for i in range(2, 18)]
+    ok, screen = editor.wait_until(lambda s: all(s.pixel(*p) == dark for p in edge), 1.0)
+    shown_after = time.monotonic() - began
+    check(ok, "the save button is not shown pressed while the save runs "
+          f"(its left edge shows {sorted({f'{screen.pixel(*p):06X}' for p in edge})})")
+    check(shown_after < 1.0, f"the pressed save button showed {shown_after:.2f} s into the save")
+    # The drag, while the program is still in the save.
+    editor.move(*cell_low_right(2, 12))
+    time.sleep(0.03)
+    editor.press()
+    for c in range(3, 12):
+        time.sleep(0.03)
+        editor.move(*cell_low_right(c, 12))
+    time.sleep(0.03)
+    editor.release()
+    check(time.monotonic() - began < 2.5, "the drag took longer than the save")
+    # The file holds the picture as it was when the save began.
+    editor.compare_file("the file saved by the slow save")
+    editor.picture.toggle(2, 12)
+    editor.picture.toggle(11, 12)
+    editor.expect_grid("a drag from cell (2, 12) to (11, 12) during a 3 s save")
+    editor.end_with_esc("after the slow save")
+
+
 CASES = {  # name: routine, program arguments
     "paint": (case_paint, []),
     "drag_from_outside": (case_drag_from_outside, []),
@@ -798,6 +860,10 @@ CASES = {  # name: routine, program arguments
     "stopped_clicks": (case_stopped_clicks, []),
     "release_outside": (case_release_outside, []),
     "two_editors": (case_two_editors, []),
+
+
+    "fast_row": (case_fast_row, []),
+    "slow_save": (case_slow_save, []),
 }
 # Cases whose program runs under a wrapper: 512 bytes is less than the export's 1,184.
 # save_in_place runs the program as nobody, for whom the directory is locked.
@@ -816,15 +882,25 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
+    parser.add_argument("--slow-disk", help="the slow disk to preload (slow_save)")
     args = parser.parse_args()
     title = os.path.basename(args.program)
     run, program_args = CASES[args.case]
     if args.case in NEEDS_ROOT and os.geteuid() != 0:
         print(f"skipped: {NEEDS_ROOT[args.case]}")
         return SKIPPED
+    wrapper = WRAPPERS.get(args.case, ())
+    started = None
+    if args.case == "slow_save":
+        started = os.path.join(tempfile.mkdtemp(prefix="pointsmith-slow-disk-"), "started")
+        # A sanitizer build wants its runtime first among the libraries.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        wrapper = ["env", f"LD_PRELOAD={args.slow_disk}", "SLOW_DISK_MS=3000", f"SLOW_DISK_STARTED={started}",
+                   f"ASAN_OPTIONS={asan}"]
     with XServer(*X_SCREEN.get(args.case, (1280, 1024))) as server:
         editor = Editor(server, args.program, title, program_args, 1 if program_args else 0,
-                        WRAPPERS.get(args.case, ()), PREPARE.get(args.case))
+                        wrapper, PREPARE.get(args.case))
+        editor.slow_disk_started = started
         try:
             editor.wait_ready(SCREEN_HEIGHT[title])
             run(editor)

@@ -4,7 +4,9 @@
 // ("mouse <buttons> <x> <y>") and every character typed ("key <code>"),
 // until Esc. It first prints "screen <width> <height>". With "bars" as a
 // second argument it also fills a bar in each of the 16 device colours, bar
-// i from x = 40 i to 40 i + 39 and from y = 16 to y = 63.
+// i from x = 40 i to 40 i + 39 and from y = 16 to y = 63. With "draw" it
+// draws on every pass of its loop instead: a line at x 16 + (pass mod 256),
+// from y 20 to 40, in a colour that changes every 256 passes.
 #include <cstdio>
 #include <cstring>
 
@@ -48,10 +50,18 @@ int main(int argc, char** argv) {
 
     mouse_call(0);
     mouse_call(1);
+    const bool draw = argc > 2 && std::strcmp(argv[2], "draw") == 0;
+    long pass = 0;
     int buttons = -1;
     int x = -1;
     int y = -1;
     for (;;) {
+        if (draw) {
+            set_colour(static_cast<int>(1 + (pass / 256) % 15));
+            const int at = 16 + static_cast<int>(pass % 256);
+            line(at, 20, at, 40);
+            ++pass;
+        }
         if (key_waiting() != 0) {
             const int c = read_key();
             std::printf("key %d\n", c);

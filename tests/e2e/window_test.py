@@ -25,8 +25,8 @@ def check(condition, message):
     return condition
 
 
-def start_probe(server, args):
-    probe = Program(server, [args.probe, args.driver], args.title)
+def start_probe(server, args, *extra):
+    probe = Program(server, [args.probe, args.driver, *extra], args.title)
     line = probe.read_line(5.0)
     if not line or not line.startswith("screen "):
         raise AssertionError(f"probe did not report its screen: {line!r}")
@@ -333,6 +333,33 @@ def case_idle(args):
         check(used <= 1, f"{used} ticks of CPU in {args.seconds} s of idleness, expected at most 1")
 
 
+def case_draw_every_pass(args):
+    """A program that draws on every pass of its loop is still shown: the
+    window keeps changing where it draws, a few times a second at least."""
+    with XServer(800, 600) as server, start_probe(server, args, "draw") as probe:
+        w, h, _ = window_image(server, probe.window)
+        scale, left, top = layout(w, h, *probe.screen)
+
+        def strip():
+            _, _, rgb = window_image(server, probe.window)
+            out = []
+            for x in range(16, 272, 8):
+                i = ((top + 30 * scale) * w + left + x * scale) * 3
+                out.append(rgb[i:i + 3])
+            return out
+
+        pictures = []
+        for _ in range(4):
+            pictures.append(strip())
+            time.sleep(0.25)
+        changes = sum(1 for a, b in zip(pictures, pictures[1:]) if a != b)
+        check(any(p != b"\0\0\0" for p in pictures[-1]), "nothing drawn shows in the window")
+        check(changes == 3, f"the drawing showed changed in {changes} of 3 looks 0.25 s apart")
+        server.xdotool("windowfocus", "--sync", probe.window)
+        server.xdotool("key", "Escape")
+        check(probe.wait_exit(5) == 0, "Esc should end the probe with status 0")
+
+
 def case_title(args):
     with XServer(800, 600) as server:
         os.makedirs(args.workdir, exist_ok=True)
@@ -592,7 +619,7 @@ CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "clic
          "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title,
          "depths": case_depths, "process_entry": case_process_entry,
          "screen_sizes": case_screen_sizes, "screen_change": case_screen_change,
-         "uncovered": case_uncovered}
+         "uncovered": case_uncovered, "draw_every_pass": case_draw_every_pass}
 
 
 def main():

@@ -14,6 +14,7 @@
 #include "editor/export.h"
 #include "editor/grid.h"
 #include "input.h"
+#include "input_script.h"
 #include "machine_fixture.h"
 #include "toolkit/control.h"
 

@@ -13,6 +13,7 @@
 #include "machine/graphics.h"
 #include "machine/interrupt.h"
 #include "input.h"
+#include "input_script.h"
 #include "machine.h"
 #include "mouse_driver.h"
 #include "video.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "heap_control.h"
 #include "machine/memory.h"
 #include "toolkit/control.h"
 #include "toolkit/window.h"
@@ -43,8 +44,8 @@ inline void free_toolkit_records() {
         free_window(window);
         window = next;
     }
-    if (last_dialog != nullptr) free_window(last_dialog);
-    last_dialog = nullptr;
+    // Dialog records live to the program's end: the heap gives them back.
+    heap_give_back_everything();
     current_window = nullptr;
     make_window_list_empty();
     control_tail_slot = nullptr;

@@ -1,8 +1,8 @@
 // The emulated machine as a whole: back to power-on between test cases.
 #include "machine.h"
 
-#include "headless.h"
-#include "input.h"
+#include "headless_clock.h"
+#include "input_script.h"
 #include "machine_parts.h"
 #include "mouse_driver.h"
 #include "video.h"
@@ -12,5 +12,14 @@ void machine_reset() {
     mouse_driver_reset();
     input_reset();
     keyboard_reset();
-    headless_reset();
+    headless_display_reset();
+    headless_log_reset();
+    headless_heap_reset();
+    headless_clock_reset();
+}
+
+void headless_reset() {
+    headless_display_reset();
+    headless_log_reset();
+    headless_heap_reset();
 }

@@ -1,14 +1,11 @@
 // The mouse driver of the emulated machine (software interrupt 33h), as seen
-// by tests: its record of the services called and its inner state.
+// by tests: its record of the services called and its inner state. Only the
+// tests' machine has these (host/testing/).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
-
-// Handles one interrupt 33h call (dos_interrupt dispatches here).
-struct dos_regs;
-void mouse_driver_interrupt(dos_regs& regs);
 
 // One service call as the program made it: the registers on entry.
 struct mouse_driver_call {
@@ -18,8 +15,7 @@ struct mouse_driver_call {
     int dx;
 };
 
-// Every call since the last reset of the machine or clear, in order. Kept
-// by the tests' machine only (host_headless): a deliverable keeps no record.
+// Every call since the last reset of the machine or clear, in order.
 const std::vector<mouse_driver_call>& mouse_driver_log();
 void mouse_driver_log_clear();
 
@@ -39,8 +35,8 @@ int mouse_driver_x();
 int mouse_driver_y();
 int mouse_driver_buttons();
 
-// Tests only: the user has moved to (x, y) with these buttons and every
-// event has been applied, at once, with the pointer redrawn if visible.
+// The user has moved to (x, y) with these buttons and every event has been
+// applied, at once, with the pointer redrawn if visible.
 void mouse_driver_set(int x, int y, int buttons);
 
 // Back to boot: no reset done yet.

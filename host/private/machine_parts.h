@@ -3,6 +3,12 @@
 // them what the program has seen. Not for the program's code.
 #pragma once
 
+#include <deque>
+
+// Mouse driver: handles one interrupt 33h call (dos_interrupt dispatches here).
+struct dos_regs;
+void mouse_driver_interrupt(dos_regs& regs);
+
 // Mouse driver: the user moved to (x, y); the driver clamps the position and
 // redraws a visible pointer. Called only while events are applied. False
 // when the clamped position is the one the driver had.
@@ -19,24 +25,22 @@ void mouse_driver_apply_buttons(int buttons, int x, int y);
 // a visible pointer is drawn afresh on the new screen.
 void mouse_driver_mode_set();
 
-// Input queue: a service 3 read has just reported the driver's state.
+// Mouse driver: whether video memory changed since the last frame by more
+// than the driver's own drawing of the pointer (the program drew), and the
+// note that a frame has just gone out.
+bool mouse_driver_program_drew();
+void mouse_driver_frame_shown();
+
+// Input queue: a service 3 read has just returned the driver's state.
 void input_note_mouse_read();
 
-// Input queue: applies what may be applied now. While the program waits in
-// read_key it reads no mouse, so button reports and holds stop nothing then.
-void input_apply(bool waiting_for_key);
+// Input queue: the program waits in read_key until a character is there.
+// It reads no mouse meanwhile, so every event that has happened is applied
+// and button states need no reader.
+void platform_wait_for_key();
 
 // Keyboard buffer of the console: characters applied from the queue and not
 // yet read.
+extern std::deque<int> keyboard_buffer;
 void keyboard_put(int character);
 int keyboard_count();
-void keyboard_reset();
-
-// The test port: where the tests' machine watches and steers the program.
-// The headless machine keeps the record of driver calls and the planned heap
-// failures behind it; the deliverables' machine answers with no record and
-// no failure, so none of that is in a shipped program.
-struct dos_regs;
-void test_port_driver_call(const dos_regs& regs);  // on entry, before the service runs
-bool test_port_may_allocate();                     // false: this allocation fails
-void test_port_allocated();                        // an allocation succeeded
