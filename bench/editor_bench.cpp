@@ -34,6 +34,9 @@
 // key_waiting's linker name; the link wraps it (see CMakeLists.txt).
 extern "C" int __real__Z11key_waitingv();
 
+// The machine's clock moves a step (bench_machine.cpp).
+void bench_clock_step();
+
 namespace {
 
 // Called at the top of every pass of the editor's loop.
@@ -157,6 +160,7 @@ BENCHMARK(BM_export);
 }  // namespace
 
 extern "C" int __wrap__Z11key_waitingv() {
+    bench_clock_step();
     if (pass_hook != nullptr) pass_hook();
     return __real__Z11key_waitingv();
 }
