@@ -247,7 +247,6 @@ def case_export(args):
         if not check(built.returncode == 0, f"the pointer-shape program did not build with the saved "
                      f"{EXPORT}:\n{built.stderr}"):
             return
-        os.remove(os.path.join(work, "SHAPE.COM.o"))
         with XServer(1280, 1024) as sx:
             sx.xdotool("mousemove", 1279, 1023)
             shown = os.path.join(work, "SHOWN.TXT")
