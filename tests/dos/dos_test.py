@@ -104,6 +104,13 @@ class DosEditor(Editor):
             self.program.close()
         shutil.rmtree(self.workdir, ignore_errors=True)
 
+    def saved(self):
+        path = os.path.join(self.workdir, EXPORT)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
     def compare_file(self, label):
         want = self.picture.export()
         got = editor_test.wait_for_file(os.path.join(self.workdir, EXPORT), want, 8.0)
@@ -170,36 +177,128 @@ def check_shown_shape(label, screen, picture):
 
 
 # ---------------------------------------------------------------------------
+# What the cases on both machines do alike: the DOS build as `other` (an
+# Editor with saved()), beside the Linux build or alone.
+
+def screens_alike(linux, other, height, other_name):
+    """The whole screen equals the Linux build's for the same pointer
+    position: at start with the pointer over the background and over the
+    grid, near the screen's corner (the pointer clipped), and after painting
+    in both modes and a rotation."""
+    def same(label, point):
+        for editor in (linux, other):
+            editor.move(*point)
+        time.sleep(0.3)
+        deadline = time.monotonic() + 5.0
+        while True:
+            want, got = rgb_rows(linux.screenshot(), height), rgb_rows(other.screenshot(), height)
+            if want == got or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        compare_screens(f"{label}, pointer at {point}", want, got, "Linux", other_name)
+
+    same("at start", PARK)
+    same("at start", (350, 200))
+    same("at start", (636, height - 3))
+    for step in STEPS[:4]:
+        act([linux, other], step)
+    same("after painting in both modes and a rotation", (420, 160))
+
+
+def saves_alike(linux, other, other_name):
+    """The picture of STEPS saved by both builds: the same bytes, and what
+    the model says. Gives the saved bytes, or None on a failure."""
+    for step in STEPS:
+        act([linux, other], step)
+    linux.button("save")
+    other.button("save")
+    linux_ok = linux.compare_file("Linux build's save")
+    other_ok = other.compare_file(f"{other_name}'s save")
+    with open(os.path.join(linux.workdir, "ptr_shp.c"), "rb") as f:
+        linux_bytes = f.read()
+    saved = other.saved()
+    check(saved == linux_bytes, f"PTR_SHP.C from {other_name} differs from ptr_shp.c from Linux:\n"
+          f"{other_name}: {saved!r}\nLinux: {linux_bytes!r}")
+    return saved if linux_ok and other_ok else None
+
+
+def build_shape(script, work, saved):
+    """The pointer-shape program built by `script` in `work` around the
+    saved PTR_SHP.C; gives its path, or None if it did not build."""
+    with open(os.path.join(work, EXPORT), "wb") as f:
+        f.write(saved)
+    com = os.path.join(work, "SHAPE.COM")
+    built = subprocess.run(["sh", script, com, work], capture_output=True, text=True, timeout=60)
+    if not check(built.returncode == 0, f"the pointer-shape program did not build with the saved "
+                 f"{EXPORT}:\n{built.stderr}"):
+        return None
+    return com
+
+
+def ends(editor, how, keys):
+    """The close box, or Esc after `keys` that change nothing, ends the
+    program with errorlevel 0 and nothing saved."""
+    editor.paint([(5, 5)])
+    editor.expect_grid("a painted cell before the end")
+    if how == "close_box":
+        x, y, w, h = CLOSE_BOX
+        editor.held_click(x + w // 2, y + h // 2)
+    else:
+        editor.key(*keys)
+        check(editor.program.wait_exit(0.5) is None, f"keys other than Esc ({', '.join(keys)}) ended the program")
+        editor.paint([(6, 6)])
+        editor.expect_grid("a painted cell after Ctrl+C")
+        editor.key("Escape")
+    status = editor.program.wait_exit(10)
+    check(status == 0, f"{how}: expected the prompt back with errorlevel 0, got {status}")
+    check(editor.saved() is None, f"{EXPORT} written without a save")
+
+
+def goes_on_without_driver(editor):
+    """With no mouse driver a click changes nothing and no pointer is drawn;
+    Esc ends the program with errorlevel 0."""
+    editor.held_click(*editor_test.cell_middle(3, 3))
+    time.sleep(1.0)
+    editor.expect_grid("a click with no mouse driver", seconds=1.0)
+    screen = editor.screenshot()
+    check(editor_test.pointer_rows(screen, *PARK, (4, 1)) != editor_test.HAND,
+          "the hand pointer is drawn with no mouse driver installed")
+    editor.key("Escape")
+    status = editor.program.wait_exit(10)
+    check(status == 0, f"Esc with no mouse driver: expected errorlevel 0, got {status}")
+
+
+def linux_drawing(draw_linux, work, height, *options):
+    """The drawing script's screen on the Linux machine as rows of colours,
+    or None if it wrote the wrong number of pixels."""
+    linux_file = os.path.join(work, "linux.bin")
+    subprocess.run([draw_linux, linux_file, os.path.join(work, "linux.txt"), *options], check=True, timeout=30)
+    with open(linux_file, "rb") as f:
+        indices = f.read()
+    if not check(len(indices) == 640 * height, f"the Linux machine wrote {len(indices)} pixels"):
+        return None
+    return [[VGA_PALETTE[indices[y * 640 + x]] for x in range(640)] for y in range(height)]
+
+
+def verdict():
+    """The exit status: 1 after any failure."""
+    if editor_test.failures:
+        print(f"{len(editor_test.failures)} failure(s)")
+        sys.exit(1)
+    print("ok")
+
+
+# ---------------------------------------------------------------------------
 # The cases.
 
 def case_screen(args):
-    """The whole screen equals the Linux build's for the same pointer position:
-    at start with the pointer over the background and over the grid, near
-    the screen's corner (the pointer clipped), and after painting in both
-    modes and a rotation."""
+    """The whole screen equals the Linux build's (screens_alike)."""
     scheme = 1 if args.alt else 0
     with XServer(1280, 1024) as lx, XServer(1280, 1024) as dx:
         linux = linux_editor(lx, args.linux, args.alt)
         dos = DosEditor(dx, args.com, ["/M"] if args.alt else [], scheme)
         try:
-            def same(label, point):
-                for editor in (linux, dos):
-                    editor.move(*point)
-                time.sleep(0.3)
-                deadline = time.monotonic() + 5.0
-                while True:
-                    want, got = rgb_rows(linux.screenshot()), rgb_rows(dos.screenshot())
-                    if want == got or time.monotonic() > deadline:
-                        break
-                    time.sleep(0.2)
-                compare_screens(f"{label}, pointer at {point}", want, got, "Linux", "DOSBox")
-
-            same("at start", PARK)
-            same("at start", (350, 200))
-            same("at start", (636, 477))
-            for step in STEPS[:4]:
-                act([linux, dos], step)
-            same("after painting in both modes and a rotation", (420, 160))
+            screens_alike(linux, dos, 480, "DOSBox")
         finally:
             linux.close()
             dos.close()
@@ -217,19 +316,8 @@ def case_export(args):
         linux = linux_editor(lx, args.linux, False)
         dos = DosEditor(dx, args.com, [], 0)
         try:
-            for step in STEPS:
-                act([linux, dos], step)
-            linux.button("save")
-            dos.button("save")
-            linux_ok = linux.compare_file("Linux build's save")
-            dos_ok = dos.compare_file("DOS build's save")
-            with open(os.path.join(linux.workdir, "ptr_shp.c"), "rb") as f:
-                linux_bytes = f.read()
-            with open(os.path.join(dos.workdir, EXPORT), "rb") as f:
-                saved = f.read()
-            check(saved == linux_bytes, f"PTR_SHP.C from DOS differs from ptr_shp.c from Linux:\n"
-                  f"DOS   {saved!r}\nLinux {linux_bytes!r}")
-            if not (linux_ok and dos_ok):
+            saved = saves_alike(linux, dos, "the DOS build")
+            if saved is None:
                 return
             picture = dos.picture
             dos.end_with_esc("after saving")
@@ -240,14 +328,8 @@ def case_export(args):
     # The export proven on a driver nobody here wrote.
     work = tempfile.mkdtemp(prefix="pointsmith_shape_")
     try:
-        with open(os.path.join(work, EXPORT), "wb") as f:
-            f.write(saved)
-        built = subprocess.run(["sh", args.build_shape, os.path.join(work, "SHAPE.COM"), work],
-                               capture_output=True, text=True, timeout=60)
-        if not check(built.returncode == 0, f"the pointer-shape program did not build with the saved "
-                     f"{EXPORT}:\n{built.stderr}"):
+        if build_shape(args.build_shape, work, saved) is None:
             return
-        os.remove(os.path.join(work, "SHAPE.COM.o"))
         with XServer(1280, 1024) as sx:
             sx.xdotool("mousemove", 1279, 1023)
             shown = os.path.join(work, "SHOWN.TXT")
@@ -276,21 +358,8 @@ def case_end(args):
     with XServer(1280, 1024) as dx:
         dos = DosEditor(dx, args.com, [], 0)
         try:
-            dos.paint([(5, 5)])
-            dos.expect_grid("a painted cell before the end")
-            if args.how == "close_box":
-                x, y, w, h = CLOSE_BOX
-                dos.held_click(x + w // 2, y + h // 2)
-            else:
-                # Ctrl+C is read and dropped like any other key.
-                dos.key("a", "ctrl+c", "Return")
-                check(dos.program.wait_exit(0.5) is None, "keys other than Esc (Ctrl+C among them) ended the program")
-                dos.paint([(6, 6)])
-                dos.expect_grid("a painted cell after Ctrl+C")
-                dos.key("Escape")
-            status = dos.program.wait_exit(10)
-            check(status == 0, f"{args.how}: expected DOSBox back at the prompt with errorlevel 0, got {status}")
-            check(not os.path.exists(os.path.join(dos.workdir, EXPORT)), f"{EXPORT} written without a save")
+            # Ctrl+C is read and dropped like any other key.
+            ends(dos, args.how, ["a", "ctrl+c", "Return"])
         finally:
             dos.close()
 
@@ -492,15 +561,7 @@ def case_no_driver(args):
     with XServer(1280, 1024) as dx:
         dos = DosEditor(dx, args.com, [], 0, prepare=prepare, command="NOMOUSE.COM\nPOINTSMV.COM")
         try:
-            dos.held_click(*editor_test.cell_middle(3, 3))
-            time.sleep(1.0)
-            dos.expect_grid("a click with no mouse driver", seconds=1.0)
-            screen = dos.screenshot()
-            check(editor_test.pointer_rows(screen, *PARK, (4, 1)) != editor_test.HAND,
-                  "the hand pointer is drawn with no mouse driver installed")
-            dos.key("Escape")
-            status = dos.program.wait_exit(10)
-            check(status == 0, f"Esc with no mouse driver: expected errorlevel 0, got {status}")
+            goes_on_without_driver(dos)
         finally:
             dos.close()
 
@@ -539,14 +600,10 @@ def case_routines(args):
     work = tempfile.mkdtemp(prefix="pointsmith_draw_")
     try:
         shutil.copy(args.draw_com, os.path.join(work, "DRAW.COM"))
-        linux_file = os.path.join(work, "linux.bin")
-        linux_printed = os.path.join(work, "linux.txt")
-        subprocess.run([args.draw_linux, linux_file, linux_printed], check=True, timeout=30)
-        with open(linux_file, "rb") as f:
-            indices = f.read()
-        if not check(len(indices) == 640 * 480, f"the Linux machine wrote {len(indices)} pixels"):
+        want = linux_drawing(args.draw_linux, work, 480)
+        if want is None:
             return
-        want = [[VGA_PALETTE[indices[y * 640 + x]] for x in range(640)] for y in range(480)]
+        linux_printed = os.path.join(work, "linux.txt")
         drawn = os.path.join(work, "DRAWN.TXT")
 
         def ready(box, seconds):
@@ -602,10 +659,7 @@ def main():
     parser.add_argument("--draw-linux")
     args = parser.parse_args()
     globals()[f"case_{args.case}"](args)
-    if editor_test.failures:
-        print(f"{len(editor_test.failures)} failure(s)")
-        sys.exit(1)
-    print("ok")
+    verdict()
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ test expects comes from the picture's model and the design's geometry
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -23,9 +22,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "dos"))
 sys.path.insert(0, HERE)
-import editor_test  # noqa: E402
-from editor_test import CLOSE_BOX, PARK, Editor, Picture, Screen, check  # noqa: E402
-from dos_test import STEPS, VGA_PALETTE, act, check_shown_shape, compare_screens, floppy, floppy_files, rgb_rows  # noqa: E402
+from editor_test import PARK, Editor, Picture, Screen, check  # noqa: E402
+from dos_test import (build_shape, check_shown_shape, compare_screens, ends, floppy, floppy_files,  # noqa: E402
+                      goes_on_without_driver, linux_drawing, rgb_rows, saves_alike, screens_alike, verdict)
 from dosboxx import DosBoxX, Launches  # noqa: E402
 from xsession import XServer  # noqa: E402
 
@@ -149,10 +148,7 @@ def text_screen_back(label, program):
 # The cases.
 
 def case_screen(args):
-    """The whole screen equals the Linux build's for the same pointer
-    position: at start with the pointer over the background and over the
-    grid, near the screen's corner (the pointer clipped), and after painting
-    in both modes and a rotation."""
+    """The whole screen equals the Linux build's (screens_alike)."""
     scheme = 1 if args.alt else 0
     dosv = args.machine == "svga_s3"
     title, name, height = ("pointsmithv", "POINTSMV.COM", 480) if dosv else ("pointsmith98", "POINTS98.COM", 400)
@@ -161,24 +157,7 @@ def case_screen(args):
         emulated = EmulatedEditor(args.com, name, ["/M"] if args.alt else [], scheme, machine=args.machine,
                                   height=height)
         try:
-            def same(label, point):
-                for editor in (linux, emulated):
-                    editor.move(*point)
-                time.sleep(0.3)
-                deadline = time.monotonic() + 5.0
-                while True:
-                    want, got = rgb_rows(linux.screenshot(), height), rgb_rows(emulated.screenshot(), height)
-                    if want == got or time.monotonic() > deadline:
-                        break
-                    time.sleep(0.2)
-                compare_screens(f"{label}, pointer at {point}", want, got, "Linux", "DOSBox-X")
-
-            same("at start", PARK)
-            same("at start", (350, 200))
-            same("at start", (636, height - 3))
-            for step in STEPS[:4]:
-                act([linux, emulated], step)
-            same("after painting in both modes and a rotation", (420, 160))
+            screens_alike(linux, emulated, height, "DOSBox-X")
         finally:
             linux.close()
             emulated.close()
@@ -194,18 +173,8 @@ def case_export(args):
         linux = linux_editor(lx, args.linux, "pointsmith98", 400, False)
         emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0)
         try:
-            for step in STEPS:
-                act([linux, emulated], step)
-            linux.button("save")
-            emulated.button("save")
-            linux_ok = linux.compare_file("Linux build's save")
-            pc98_ok = emulated.compare_file("PC-98 build's save")
-            with open(os.path.join(linux.workdir, "ptr_shp.c"), "rb") as f:
-                linux_bytes = f.read()
-            saved = emulated.saved()
-            check(saved == linux_bytes, f"PTR_SHP.C from the PC-98 build differs from ptr_shp.c from Linux:\n"
-                  f"PC-98 {saved!r}\nLinux {linux_bytes!r}")
-            if not (linux_ok and pc98_ok):
+            saved = saves_alike(linux, emulated, "the PC-98 build")
+            if saved is None:
                 return
             picture = emulated.picture
             emulated.end_with_esc("after saving")
@@ -215,12 +184,8 @@ def case_export(args):
 
     work = tempfile.mkdtemp(prefix="pointsmith_shape98_")
     try:
-        with open(os.path.join(work, EXPORT), "wb") as f:
-            f.write(saved)
-        com = os.path.join(work, "SHAPE.COM")
-        built = subprocess.run(["sh", args.build_shape, com, work], capture_output=True, text=True, timeout=60)
-        if not check(built.returncode == 0, f"the pointer-shape program did not build with the saved "
-                     f"{EXPORT}:\n{built.stderr}"):
+        com = build_shape(args.build_shape, work, saved)
+        if com is None:
             return
         with DosBoxX("SHAPE.COM", {"SHAPE.COM": com}) as box:
             deadline = time.monotonic() + 30
@@ -242,21 +207,7 @@ def case_end(args):
     shell's text screen back."""
     emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0)
     try:
-        emulated.paint([(5, 5)])
-        emulated.expect_grid("a painted cell before the end")
-        if args.how == "close_box":
-            x, y, w, h = CLOSE_BOX
-            emulated.held_click(x + w // 2, y + h // 2)
-        else:
-            emulated.key("a", "ctrl+c", "Return", "F1", "Up")
-            check(emulated.program.wait_exit(0.5) is None,
-                  "keys other than Esc (Ctrl+C, F1, the up key among them) ended the program")
-            emulated.paint([(6, 6)])
-            emulated.expect_grid("a painted cell after Ctrl+C")
-            emulated.key("Escape")
-        status = emulated.program.wait_exit(10)
-        check(status == 0, f"{args.how}: expected the prompt back with errorlevel 0, got {status}")
-        check(emulated.saved() is None, f"{EXPORT} written without a save")
+        ends(emulated, args.how, ["a", "ctrl+c", "Return", "F1", "Up"])
         text_screen_back(args.how, emulated.program)
     finally:
         emulated.close()
@@ -269,15 +220,7 @@ def case_no_driver(args):
     emulated = EmulatedEditor(args.com, "POINTS98.COM", [], 0, command="NOMOUSE.COM\nPOINTS98.COM",
                               files={"NOMOUSE.COM": args.no_mouse_com})
     try:
-        emulated.held_click(*editor_test.cell_middle(3, 3))
-        time.sleep(1.0)
-        emulated.expect_grid("a click with no mouse driver", seconds=1.0)
-        screen = emulated.screenshot()
-        check(editor_test.pointer_rows(screen, *PARK, (4, 1)) != editor_test.HAND,
-              "the hand pointer is drawn with no mouse driver installed")
-        emulated.key("Escape")
-        status = emulated.program.wait_exit(10)
-        check(status == 0, f"Esc with no mouse driver: expected errorlevel 0, got {status}")
+        goes_on_without_driver(emulated)
         text_screen_back("no mouse driver", emulated.program)
     finally:
         emulated.close()
@@ -344,14 +287,9 @@ def case_routines(args):
     machine with the PC-98 driver, pixel for pixel, in the driver's colours."""
     work = tempfile.mkdtemp(prefix="pointsmith_draw98_")
     try:
-        linux_file = os.path.join(work, "linux.bin")
-        subprocess.run([args.draw_linux, linux_file, os.path.join(work, "linux.txt"), "pc98"], check=True,
-                       timeout=30)
-        with open(linux_file, "rb") as f:
-            indices = f.read()
-        if not check(len(indices) == 640 * 400, f"the Linux machine wrote {len(indices)} pixels"):
+        want = linux_drawing(args.draw_linux, work, 400, "pc98")
+        if want is None:
             return
-        want = [[VGA_PALETTE[indices[y * 640 + x]] for x in range(640)] for y in range(400)]
         with DosBoxX("DRAW.COM", {"DRAW.COM": args.draw_com}) as box:
             deadline = time.monotonic() + 30
             while "DRAWN.TXT" not in [n.upper() for n in box.names()]:
@@ -386,10 +324,7 @@ def main():
     globals()[f"case_{args.case}"](args)
     print(f"DOSBox-X launches: {Launches.tried}, failed to come up: {Launches.failed}; "
           f"{time.monotonic() - started:.1f} s")
-    if editor_test.failures:
-        print(f"{len(editor_test.failures)} failure(s)")
-        sys.exit(1)
-    print("ok")
+    verdict()
 
 
 if __name__ == "__main__":
