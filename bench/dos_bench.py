@@ -134,6 +134,20 @@ class Session:
         self.origin = self.box.geometry()[:2]
         self.server.xdotool("windowfocus", "--sync", self.box.window)
 
+    # DOSBox's driver sees a click held this long; the grid is looked at
+    # this often while waiting for it.
+    CLICK_HOLD_S = 0.08
+    POLL_S = 0.1
+
+    def move(self, x, y):
+        self.server.xdotool("mousemove", *self.point(x, y))
+
+    def drag_to(self, x, y):
+        self.move(x, y)
+
+    def button(self, down):
+        self.server.xdotool("mousedown" if down else "mouseup", 1)
+
     def point(self, x, y):
         """The X root point that puts the DOS pointer at (x, y)."""
         scale = self.target.scale
@@ -197,44 +211,55 @@ def grid_differences(session, picture):
 def paint_picture(session, picture, step):
     """Drags down the even columns of rows 0-11, then clicks whatever cell a
     drag missed, until the grid shows the picture."""
-    server = session.server
     for c in range(0, 16, 2):
-        server.xdotool("mousemove", *session.point(*cell_low_right(c, 0)))
+        session.move(*cell_low_right(c, 0))
         time.sleep(step)
-        server.xdotool("mousedown", 1)
+        session.button(True)
         for r in range(1, 12):
             time.sleep(step)
-            server.xdotool("mousemove", *session.point(*cell_low_right(c, r)))
+            session.drag_to(*cell_low_right(c, r))
         time.sleep(step)
-        server.xdotool("mouseup", 1)
+        session.button(False)
         for r in range(12):
             picture.state[c][r] = CURSOR
             picture.shown[c][r] = 15
     for _ in range(4):
-        server.xdotool("mousemove", *session.point(*PARK))
+        session.move(*PARK)
         time.sleep(0.3)
         wrong = grid_differences(session, picture)
         if not wrong:
             return
         for cell in wrong:
-            server.xdotool("mousemove", *session.point(*cell_low_right(*cell)))
-            time.sleep(0.03)
-            server.xdotool("mousedown", 1)
-            time.sleep(0.08)
-            server.xdotool("mouseup", 1)
+            session.move(*cell_low_right(*cell))
+            time.sleep(0.05)
+            session.button(True)
+            time.sleep(session.CLICK_HOLD_S)
+            session.button(False)
             time.sleep(0.05)
     raise Failed(f"the picture could not be painted: cells {wrong} differ")
 
 
 def wait_grid(session, picture, seconds=5.0):
     """Parks the pointer and waits for the grid to show the picture; the cells that differ."""
-    session.server.xdotool("mousemove", *session.point(*PARK))
+    session.move(*PARK)
     deadline = time.monotonic() + seconds
     while True:
         wrong = grid_differences(session, picture)
         if not wrong or time.monotonic() > deadline:
             return wrong
-        time.sleep(0.1)
+        time.sleep(session.POLL_S)
+
+
+def next_rotation(picture, i):
+    """The arrow of the i-th rotation, right and left in turn, with the
+    picture rotated as that press will rotate it (192 cells change)."""
+    name, dx = ("right", 1) if i % 2 == 0 else ("left", -1)
+    before = [row[:] for row in picture.state]
+    picture.rotate(dx, 0)
+    changed = sum(1 for c in range(16) for r in range(16) if before[c][r] != picture.state[c][r])
+    if changed != 192:
+        raise Failed(f"the picture's rotation changes {changed} cells, not 192")
+    return name
 
 
 def program_run(server, target, args, cycles):
@@ -258,12 +283,7 @@ def program_run(server, target, args, cycles):
         paint_picture(session, picture, max(0.03, 180.0 / cycles))
         rotations, first_frames = [], []
         for i in range(args.rotations):
-            name, dx = ("right", 1) if i % 2 == 0 else ("left", -1)
-            before = [row[:] for row in picture.state]
-            picture.rotate(dx, 0)
-            changed = sum(1 for c in range(16) for r in range(16) if before[c][r] != picture.state[c][r])
-            if changed != 192:
-                raise Failed(f"the picture's rotation changes {changed} cells, not 192")
+            name = next_rotation(picture, i)
             x, y = session.point(*button_middle(name))
             out = xprobe(args.xprobe, server, "press-settle", x, y, args.quiet_press, 5000)[-1].split()
             if int(out[3]) == 0:
@@ -369,10 +389,18 @@ class EmulatorSession:
         except AssertionError as e:
             raise Failed(str(e)) from e
 
+    # A click held this long always registers; the grid is looked at this
+    # often while waiting for it.
+    CLICK_HOLD_S = 0.3
+    POLL_S = 0.2
+
     def move(self, x, y):
         # The emulator passes on only a change of the host's position, and
         # the driver's own pointer may have moved since: a step aside first.
         self.step(move=[x + 1, y])
+        self.step(move=[x, y])
+
+    def drag_to(self, x, y):
         self.step(move=[x, y])
 
     def button(self, down):
@@ -466,80 +494,28 @@ def emulator_clicks(session, points):
     return times, timeouts
 
 
-def emulator_grid_differences(session, picture):
-    want = picture.rows(0)
-    got = session.screen().grid_rows()
-    return [(c, r) for r in range(16) for c in range(16) if want[r][c] != got[r][c]]
-
-
-def emulator_wait_grid(session, picture, seconds=5.0):
-    session.move(*PARK)
-    deadline = time.monotonic() + seconds
-    while True:
-        wrong = emulator_grid_differences(session, picture)
-        if not wrong or time.monotonic() > deadline:
-            return wrong
-        time.sleep(0.2)
-
-
-def emulator_paint_picture(session, picture, step):
-    """Drags down the even columns of rows 0-11, then clicks whatever cell a
-    drag missed, until the grid shows the picture."""
-    for c in range(0, 16, 2):
-        session.move(*cell_low_right(c, 0))
-        time.sleep(step)
-        session.button(True)
-        for r in range(1, 12):
-            time.sleep(step)
-            session.step(move=list(cell_low_right(c, r)))
-        time.sleep(step)
-        session.button(False)
-        for r in range(12):
-            picture.state[c][r] = CURSOR
-            picture.shown[c][r] = 15
-    for _ in range(4):
-        session.move(*PARK)
-        time.sleep(0.3)
-        wrong = emulator_grid_differences(session, picture)
-        if not wrong:
-            return
-        for cell in wrong:
-            session.move(*cell_low_right(*cell))
-            time.sleep(0.05)
-            session.button(True)
-            time.sleep(0.3)
-            session.button(False)
-            time.sleep(0.05)
-    raise Failed(f"the picture could not be painted: cells {wrong} differ")
-
-
 def emulator_program_run(server, target, args, cycles):
     figures = {}
     session = EmulatorSession(server, target, args, os.path.basename(args.program), cycles)
     try:
         figures["startup"], figures["key"], _ = session.start()
         picture = Picture()
-        wrong = emulator_wait_grid(session, picture)
+        wrong = wait_grid(session, picture)
         if wrong or session.screen().pixel(305 + 165, 126 + 165) != 0xFFFFFF:
             raise Failed(f"after start-up the editor does not show its empty grid (cells {wrong} differ)")
 
         cells = click_cells(args)
         figures["click"], figures["click_timeouts"] = emulator_clicks(
             session, [(cell_low_right(*cell), cell_top_left(*cell)) for cell in cells])
-        wrong = emulator_wait_grid(session, picture)
+        wrong = wait_grid(session, picture)
         if wrong:
             raise Failed(f"after clicking each cell twice, cells {wrong} are not empty "
                          f"(press -> frame: {figures['click']})")
 
-        emulator_paint_picture(session, picture, max(0.03, 180.0 / cycles))
+        paint_picture(session, picture, max(0.03, 180.0 / cycles))
         rotations, first_frames = [], []
         for i in range(args.rotations):
-            name, dx = ("right", 1) if i % 2 == 0 else ("left", -1)
-            before = [row[:] for row in picture.state]
-            picture.rotate(dx, 0)
-            changed = sum(1 for c in range(16) for r in range(16) if before[c][r] != picture.state[c][r])
-            if changed != 192:
-                raise Failed(f"the picture's rotation changes {changed} cells, not 192")
+            name = next_rotation(picture, i)
             session.move(*button_middle(name))
             time.sleep(0.2)
             session.watch(cell_top_left(0, 0))
@@ -555,7 +531,7 @@ def emulator_program_run(server, target, args, cycles):
                 raise Failed(f"the screen did not go still after pressing {name!r}")
             first_frames.append(frames[0][0] - sent)
             rotations.append(frames[-1][0] - sent)
-            wrong = emulator_wait_grid(session, picture)
+            wrong = wait_grid(session, picture)
             if wrong:
                 raise Failed(f"after rotating {name}, cells {wrong} differ from the model")
         figures["rotation"], figures["rotation_first"] = rotations, first_frames
