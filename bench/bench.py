@@ -15,13 +15,17 @@ program picks that scale: 1024x768 (1), 1280x1024 (2), 2600x1960 (4).
 
 Every figure is taken the same way for both programs, from outside:
 
-- exec -> first frame with content: an X client (xprobe) records every
-  damaged rectangle of the root window with its pixels from just before the
-  exec; replayed afterwards, the first frame is the moment the screen first
+- exec -> first frame with content: an X client (xprobe) reads back the
+  pixels of the root window's damage from just before the exec (the
+  reports that queued up during one read are read together), and takes
+  the moment of each report on a second connection that does nothing
+  else; replayed afterwards, the first frame is the moment the screen first
   looked as it did once the program had settled (1.5 s), so a black or a
   partial frame does not count. --starts per program at every scale; the
-  fastest start is shown beside the median (bitmap's start-up has a fast
-  and a slow mode).
+  fastest start is shown beside the median. (Until 2026-12-20 the probe
+  read every report back before it took the next one's moment: a program
+  that draws in many small pieces, as bitmap does with some 1,250, was
+  timed at up to ten times its real start-up.)
 - VmHWM (peak resident memory) 1 s after start-up, in every session at
   every scale; at the full scale (--full-scale, 2) also after the motion.
 - CPU (at the full scale only): the time the process ran, summed over its

@@ -3,7 +3,7 @@
 run on one private Xvfb per screen size. It measures; it never judges.
 
     python3 bench/window_cost.py [--build build] [--program build/pointsmithv]
-        [--starts 15] [--runs 5] [--seconds 3]
+        [--peer bitmap] [--scales 1,2,4] [--starts 15] [--runs 5] [--seconds 3]
 
 - exec -> first frame with content, on screens that give the window scale
   1 (1024x768), 2 (1280x1024) and 4 (2600x1960): frame_watch paints the
@@ -12,9 +12,10 @@ run on one private Xvfb per screen size. It measures; it never judges.
   exec; the first frame is the first damage after which the grid showed
   what it showed once the program had settled (1.5 s) and kept it. Median,
   with the fastest start, over --starts starts of each.
-- CPU per motion event at scale 2: utime + stime of the process over
-  --seconds of XTest motion over the grid every 1 ms, divided by the events
-  sent; median and range over --runs runs of each.
+- CPU per motion event at scale 2: the time the process's threads ran
+  (/proc/PID/task/*/schedstat) over --seconds of XTest motion over the grid
+  every 1 ms, divided by the events sent; median and range over --runs runs
+  of each.
 - VmHWM 1 s after start-up at each scale, median over --runs runs."""
 
 import argparse
@@ -29,7 +30,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from bench import Geometry, Subject, cpu_ticks, proc_status, stop, xprobe  # noqa: E402
+from bench import Subject, cpu_ns, proc_status, stop, xprobe  # noqa: E402
 from xsession import XServer  # noqa: E402
 
 SCREENS = {1: (1024, 768), 2: (1280, 1024), 4: (2600, 1960)}
@@ -55,19 +56,17 @@ def motion_run(server, tool, subject, seconds):
     time.sleep(0.3)
     proc = subject.start(server)
     try:
-        left, top = subject.window(server, proc)
-        geometry = Geometry(subject.kind, left, top)
+        geometry = subject.geometry(server, proc)
         time.sleep(1.0)
         peak = proc_status(proc.pid, "VmHWM")
         if seconds <= 0:
             return None, peak
         x0, y0 = geometry.probe(0, 0)
         x1, y1 = geometry.probe(15, 15)
-        before = cpu_ticks(proc.pid)
-        xprobe(server, tool, "motion", x0, y0, x1, y1, 1000, seconds)
+        before = cpu_ns(proc.pid)
+        events = int(xprobe(server, tool, "motion", x0, y0, x1, y1, 1000, seconds)[-1])
         time.sleep(0.2)
-        ticks = cpu_ticks(proc.pid) - before
-        return ticks / os.sysconf("SC_CLK_TCK") * 1e6 / (seconds * 1000), peak
+        return (cpu_ns(proc.pid) - before) / 1e3 / max(events, 1), peak
     finally:
         stop(proc)
 
@@ -85,7 +84,7 @@ def main():
     parser.add_argument("--peer", default="bitmap")
     parser.add_argument("--starts", type=int, default=15)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seconds", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=3)
     parser.add_argument("--scales", default="1,2,4")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -93,6 +92,7 @@ def main():
     tool = os.path.join(build, "bench", "xprobe")
     watcher = os.path.join(build, "bench", "frame_watch")
     rows = []
+    missing = []
     with tempfile.TemporaryDirectory() as tmp:
         ours = Subject(os.path.basename(program), [program], "pointsmith", tmp)
         peer = Subject("bitmap", [args.peer, "-size", "16x16", os.path.join(tmp, "peer.xbm")], "bitmap", tmp)
@@ -102,17 +102,22 @@ def main():
             cpu = {ours.name: [], peer.name: []}
             peak = {ours.name: [], peer.name: []}
             with XServer(w, h) as server:
-                for _ in range(args.starts):
-                    for s in (ours, peer):
+                for i in range(args.starts):  # the one that goes first changes every time
+                    for s in ((ours, peer) if i % 2 == 0 else (peer, ours)):
                         f = first_frame_ms(server, watcher, s)
                         if f is not None:
                             frames[s.name].append(f)
-                for _ in range(args.runs):
-                    for s in (ours, peer):
+                for i in range(args.runs):
+                    for s in ((ours, peer) if i % 2 == 0 else (peer, ours)):
                         per_event, kb = motion_run(server, tool, s, args.seconds if scale == 2 else 0)
                         if per_event is not None:
                             cpu[s.name].append(per_event)
-                        peak[s.name].append(kb)
+                        if kb is not None:
+                            peak[s.name].append(kb)
+            for data in (frames, peak) + ((cpu,) if scale == 2 and args.seconds > 0 else ()):
+                for name, values in data.items():
+                    if not values:
+                        missing.append(f"{name} at scale {scale}")
             for label, data, fmt in ((f"scale {scale}: exec -> first frame, ms", frames, "{:.1f}"),
                                      (f"scale {scale}: VmHWM 1 s after start-up, KB", peak, "{:.0f}"),
                                      (f"scale {scale}: CPU per motion event (1 ms), µs", cpu, "{:.1f}")):
@@ -120,7 +125,7 @@ def main():
                     rows.append((label, spread(data[ours.name], fmt), spread(data[peer.name], fmt),
                                  statistics.median(data[ours.name]) / statistics.median(data[peer.name])
                                  if data[peer.name] and statistics.median(data[peer.name]) else None))
-                if label.startswith(f"scale {scale}: exec") and data[peer.name]:
+                if label.startswith(f"scale {scale}: exec") and data[ours.name] and data[peer.name]:
                     rows.append((f"scale {scale}: fastest start, ms", f"{min(data[ours.name]):.1f}",
                                  f"{min(data[peer.name]):.1f}", min(data[ours.name]) / min(data[peer.name])))
     print(f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, {args.starts} starts and "
@@ -128,6 +133,8 @@ def main():
     print(f"{'':48} {ours.name:>22} {peer.name:>22}  ratio")
     for label, a, b, r in rows:
         print(f"{label:48} {a:>22} {b:>22}  {f'{r:.2f} x' if r else '-'}")
+    if missing:
+        sys.exit("figures not taken: " + ", ".join(sorted(set(missing))))
 
 
 if __name__ == "__main__":

@@ -3,12 +3,15 @@
 // acts through XTest. Times are CLOCK_MONOTONIC nanoseconds.
 //
 //   xprobe first-frame SECONDS [ROOT_RGB]
-//       prints "ready", then records every damaged rectangle of the root for
-//       SECONDS; prints "first T EVENTS PARTIAL": T is when the screen first
-//       looked as it did at the end (the program's first complete frame),
-//       PARTIAL how many damages left it looking like neither the start nor
-//       the end (a black or partial frame). With ROOT_RGB the root is painted
-//       that colour first, so that a black frame shows.
+//       prints "ready", then reads back the pixels of the root's damage for
+//       SECONDS, the reports that came together in one read; prints "first
+//       T READS PARTIAL": T is when the screen first looked as it did at the
+//       end (the program's first complete frame), PARTIAL how many reads
+//       left it looking like neither the start nor the end (a black or
+//       partial frame). With ROOT_RGB the root is painted that colour first,
+//       so that a black frame shows. The moments come from a second
+//       connection that only takes them, so that reading a large damage back
+//       does not delay the moment of the next.
 //   xprobe clicks REST_US LEAD_X LEAD_Y X Y PX PY [X Y PX PY ...]
 //       first moves to (LEAD_X, LEAD_Y), a point from where the pointer
 //       covers none of the pixels, and lets the damage settle; then for
@@ -46,11 +49,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,13 +138,72 @@ std::vector<std::uint32_t> grab(int x, int y, int w, int h) {
     XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
                               ZPixmap);
     if (image == nullptr) return out;
-    for (int row = 0; row < h; ++row)
-        for (int column = 0; column < w; ++column)
-            out[static_cast<std::size_t>(row * w + column)] =
-                static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF;
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int row = 0; row < h; ++row) {
+        std::uint32_t* to = &out[static_cast<std::size_t>(row * w)];
+        if (plain) {
+            std::memcpy(to, image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line,
+                        static_cast<std::size_t>(w) * 4);
+            for (int column = 0; column < w; ++column) to[column] &= 0xFFFFFF;
+        } else {
+            for (int column = 0; column < w; ++column)
+                to[column] = static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF;
+        }
+    }
     XDestroyImage(image);
     return out;
 }
+
+// The moments of the root's damage, taken on a connection of their own by a
+// thread that does nothing else, so that reading pixels back on the main
+// connection (a large damage takes milliseconds) never delays them. Both
+// connections see the same damage reports in the same order.
+struct damage_clock {
+    Display* display = nullptr;
+    int event = 0;
+    std::int64_t deadline = 0;
+    std::mutex lock;
+    std::vector<std::int64_t> times;
+    std::thread thread;
+
+    bool start(std::int64_t until) {
+        display = XOpenDisplay(nullptr);
+        int error = 0;
+        if (display == nullptr || !XDamageQueryExtension(display, &event, &error)) return false;
+        XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+        XSync(display, False);
+        while (XPending(display) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+        }
+        deadline = until;
+        thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    void run() {
+        for (;;) {
+            while (XPending(display) > 0) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type != event + XDamageNotify) continue;
+                const std::int64_t at = now_ns();
+                const std::lock_guard<std::mutex> hold(lock);
+                times.push_back(at);
+            }
+            const std::int64_t left = deadline - now_ns();
+            if (left <= 0) return;
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(1, left / 1000000)));
+        }
+    }
+
+    std::vector<std::int64_t> finish() {
+        thread.join();
+        XCloseDisplay(display);
+        return times;
+    }
+};
 
 int first_frame(double seconds, const char* root_rgb) {
     const int width = DisplayWidth(display, DefaultScreen(display));
@@ -148,22 +213,50 @@ int first_frame(double seconds, const char* root_rgb) {
         XClearWindow(display, root);
         XSync(display, False);
     }
+    const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(seconds * 1e9) + 50000000;
+    damage_clock clock;
+    if (!clock.start(deadline)) {
+        std::fputs("xprobe: no second connection with DAMAGE\n", stderr);
+        return 2;
+    }
     start_damage();
     std::vector<std::uint32_t> screen = grab(0, 0, width, height);
     std::printf("ready\n");
     std::fflush(stdout);
+    // Each patch is the pixels read back over the damage reported so far
+    // (the reports that queued up while the last were read back: one read
+    // of their bounds, so that the reading keeps up without taking the
+    // server from the program). Reports come before any reply sent after
+    // them, so the pixels read are the screen as it was after the last
+    // report already queued when the reply came: that report's moment is
+    // the patch's.
     std::vector<patch> patches;
-    const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(seconds * 1e9);
+    std::vector<std::size_t> last_report;
+    std::size_t reports = 0;
     XDamageNotifyEvent e;
-    while (next_damage(deadline, e)) {
-        patch p{now_ns(), e.area.x, e.area.y, e.area.width, e.area.height, {}};
-        p.x = std::max(0, p.x);
-        p.y = std::max(0, p.y);
-        p.w = std::min(p.w, width - p.x);
-        p.h = std::min(p.h, height - p.y);
-        if (p.w <= 0 || p.h <= 0) continue;
+    while (next_damage(deadline - 50000000, e)) {
+        int x0 = width, y0 = height, x1 = 0, y1 = 0;
+        for (;;) {
+            ++reports;
+            x0 = std::min(x0, std::max(0, static_cast<int>(e.area.x)));
+            y0 = std::min(y0, std::max(0, static_cast<int>(e.area.y)));
+            x1 = std::max(x1, std::min(width, e.area.x + e.area.width));
+            y1 = std::max(y1, std::min(height, e.area.y + e.area.height));
+            if (XEventsQueued(display, QueuedAfterReading) == 0 || !next_damage(0, e)) break;
+        }
+        if (x1 <= x0 || y1 <= y0) continue;
+        patch p{0, x0, y0, x1 - x0, y1 - y0, {}};
         p.pixels = grab(p.x, p.y, p.w, p.h);
+        last_report.push_back(reports + static_cast<std::size_t>(XEventsQueued(display, QueuedAlready)));
         patches.push_back(std::move(p));
+    }
+    const std::vector<std::int64_t> times = clock.finish();
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        if (last_report[i] > times.size()) {
+            std::fprintf(stderr, "xprobe: %zu damage reports timed, %zu seen\n", times.size(), last_report[i]);
+            return 2;
+        }
+        patches[i].at = times[last_report[i] - 1];
     }
     // Replay: the final picture, then the first patch after which the
     // screen already was that picture.
@@ -356,6 +449,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: xprobe first-frame|clicks|watch|press-settle|motion|drag|pixels ...\n", stderr);
         return 2;
     }
+    XInitThreads();  // first-frame reads its damage moments on a second connection, in a thread
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fputs("xprobe: cannot open the display\n", stderr);

@@ -23,7 +23,7 @@ constexpr std::int16_t SUNKEN = 1;
 constexpr std::uint8_t STYLE_BEVELLED = 0;
 constexpr std::uint8_t STYLE_FLAT = 1;
 
-std::int16_t map_colour(std::int16_t logical);
+inline std::int16_t map_colour(std::int16_t logical) { return colour_map[colour_scheme][logical]; }
 
 // Optional fill, then the four edges. Leaves the pointer to the caller.
 void draw_bevel_box(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,

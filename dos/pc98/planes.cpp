@@ -82,7 +82,7 @@ constexpr auto TILES = [] {
     return tiles;
 }();
 
-inline std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_WRITES) {
+[[gnu::always_inline]] inline std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_WRITES) {
     std::uint16_t flags;
     asm volatile("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
     out_byte(CHARGER_MODE, mode);
@@ -101,7 +101,7 @@ inline std::uint16_t charger_on(int colour, std::uint8_t mode = CHARGER_MASKED_W
     return flags;
 }
 
-void charger_off(std::uint16_t flags) {
+[[gnu::always_inline]] inline void charger_off(std::uint16_t flags) {
     out_byte(CHARGER_MODE, CHARGER_OFF);
     asm volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc");
 }
@@ -186,7 +186,8 @@ void screen_close() {
 
 // Through the charger, row by row: the first and the last byte written
 // with their masks, the whole bytes between them with string instructions,
-// four bytes a step.
+// four bytes a step. A row of two or three bytes (a grid cell's) is one
+// word, or a word and a byte, without a string instruction.
 void screen_fill(int left, int top, int right, int bottom, int colour) {
     const int first = left >> 3;
     const int last = right >> 3;
@@ -214,6 +215,17 @@ void screen_fill(int left, int top, int right, int bottom, int colour) {
                      "jnz 1b"
                      : "+D"(offset), "+c"(rows)
                      : "b"(first_mask | last_mask << 8)
+                     : "memory", "cc");
+    } else if (last == first + 2) {
+        // Three bytes: the first two as one word, then the last.
+        asm volatile("1:\n\t"
+                     "movw %%bx, %%fs:(%%edi)\n\t"
+                     "movb %%dl, %%fs:2(%%edi)\n\t"
+                     "addl $80, %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 1b"
+                     : "+D"(offset), "+c"(rows)
+                     : "b"(first_mask | 0xFF00u), "d"(last_mask)
                      : "memory", "cc");
     } else {
         const auto middle = static_cast<std::uint32_t>(last - first - 1);
