@@ -321,13 +321,13 @@ bool handle(const xcb_generic_event_t* e) {
         if (reinterpret_cast<const xcb_focus_in_event_t*>(e)->event == state.window) x_buttons_ask_soon();
         return false;
     case XCB_EXPOSE: {
+        // Every map (the first, a window manager's, a return from an icon)
+        // sends Expose for what it shows; the presenter redraws for it
+        // unless the whole frame it last sent came after.
         const auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
         if (x->window == state.window) presenter_exposed(x->sequence);
         return false;
     }
-    case XCB_MAP_NOTIFY:
-        if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == state.window) presenter_damage();
-        return false;
     case XCB_CONFIGURE_NOTIFY: {
         const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
         if (c->window == connection.root)

@@ -515,6 +515,20 @@ def case_uncovered(args):
             check_picture(server, probe, (gw - 70, gh - 10, gw, gh))
 
 
+
+def case_remapped(args):
+    """A window taken off the screen and put back (as a window manager does to an icon and back) shows the
+    picture again, in the bare root's place."""
+    with XServer(800, 600) as server, start_probe(server, args) as probe:
+        gx, gy, gw, gh = probe.geometry()
+        for _ in range(2):
+            server.xdotool("windowunmap", "--sync", probe.window)
+            time.sleep(0.2)
+            server.xdotool("windowmap", "--sync", probe.window)
+            time.sleep(0.3)
+            check_picture(server, probe, (0, 0, 70, 10))
+            check_picture(server, probe, (gw - 70, gh - 10, gw, gh))
+
 # The driver's palette, device colours 0 to 15.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -619,7 +633,7 @@ CASES = {"program_end": case_program_end, "first_frame": case_first_frame, "clic
          "end": case_end, "no_display": case_no_display, "lost_display": case_lost_display, "idle": case_idle, "title": case_title,
          "depths": case_depths, "process_entry": case_process_entry,
          "screen_sizes": case_screen_sizes, "screen_change": case_screen_change,
-         "uncovered": case_uncovered, "draw_every_pass": case_draw_every_pass}
+         "uncovered": case_uncovered, "remapped": case_remapped, "draw_every_pass": case_draw_every_pass}
 
 
 def main():
