@@ -11,7 +11,8 @@ bitmap. It measures; it never judges.
 The programs are alternated start by start and session by session (the one
 that goes first changes every time), so that a change of the machine's load
 falls on all of them. Each window scale has its own Xvfb, sized so that the
-program picks that scale: 1024x768 (1), 1280x1024 (2), 2600x1960 (4).
+program picks that scale: 1024x768 (1), 1280x1024 (2), 2600x1960 (4); the
+three run together, and the starts go round the scales too.
 
 Every figure is taken the same way for both programs, from outside:
 
@@ -22,7 +23,8 @@ Every figure is taken the same way for both programs, from outside:
   else; replayed afterwards, the first frame is the moment the screen first
   looked as it did once the program had settled (1.5 s), so a black or a
   partial frame does not count. --starts per program at every scale; the
-  fastest start is shown beside the median. (Until 2026-12-20 the probe
+  fastest start is shown beside the median, and at every scale after the
+  first both as ratios to the first scale's. (Until 2026-12-20 the probe
   read every report back before it took the next one's moment: a program
   that draws in many small pieces, as bitmap does with some 1,250, was
   timed at up to ten times its real start-up.)
@@ -47,6 +49,7 @@ build/bench/window_bench on an Xvfb) unless --no-google, and prints their
 lines."""
 
 import argparse
+import contextlib
 import datetime
 import glob
 import os
@@ -158,16 +161,24 @@ def xprobe(server, tool, *args, timeout=120):
     return [line for line in result.stdout.split("\n") if line]
 
 
-def first_frame_ms(server, tool, subject):
+def watched_start(server, watcher_argv, subject):
+    """Starts a watcher that prints "ready" and then one line about the
+    screen, then the subject; the watcher's words and the moment of the
+    exec (CLOCK_MONOTONIC nanoseconds)."""
     time.sleep(SETTLE)
-    watcher = subprocess.Popen([tool, "first-frame", "1.5"], env=server.env(), stdout=subprocess.PIPE, text=True)
+    watcher = subprocess.Popen(watcher_argv, env=server.env(), stdout=subprocess.PIPE, text=True)
     if watcher.stdout.readline().strip() != "ready":
-        raise RuntimeError("xprobe did not start")
+        raise RuntimeError(f"{os.path.basename(watcher_argv[0])} did not start")
     started = time.monotonic_ns()
     proc = subject.start(server)
     out = watcher.stdout.read().split()
     watcher.wait()
     stop(proc)
+    return out, started
+
+
+def first_frame_ms(server, tool, subject):
+    out, started = watched_start(server, [tool, "first-frame", "1.5"], subject)
     if len(out) < 2 or out[1] == "none":
         return None
     return (int(out[1]) - started) / 1e6
@@ -295,7 +306,6 @@ def main():
     args.drags = min(args.drags, 7)
 
     began = datetime.datetime.now(datetime.timezone.utc)
-    figures = {}
     with tempfile.TemporaryDirectory() as tmp:
         ours = Subject(os.path.basename(program), [program], "pointsmith", tmp)
         peer = Subject(os.path.basename(args.peer), [args.peer, "-size", "16x16", os.path.join(tmp, "peer.xbm")],
@@ -303,23 +313,28 @@ def main():
         subjects = [ours, peer]
         if not args.no_floor:
             subjects.append(Subject("xfloor", [os.path.join(build, "bench", "xfloor")], "pointsmith", tmp))
-        for scale in scales:
-            full = scale == args.full_scale
-            got = {s.name: {} for s in subjects}
-            with XServer(*SCREENS[scale]) as server:
-                for i in range(args.starts):
+        figures = {scale: {s.name: {} for s in subjects} for scale in scales}
+        with contextlib.ExitStack() as servers_up:
+            servers = {scale: servers_up.enter_context(XServer(*SCREENS[scale])) for scale in scales}
+            # The starts go round the scales as well as the programs, so
+            # that a change of the machine's speed falls on every scale.
+            for i in range(args.starts):
+                for scale in scales[i % len(scales):] + scales[:i % len(scales)]:
                     for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
-                        got[s.name].setdefault("first_frame", []).append(first_frame_ms(server, tool, s))
+                        figures[scale][s.name].setdefault("first_frame", []).append(
+                            first_frame_ms(servers[scale], tool, s))
+            for scale in scales:
+                full = scale == args.full_scale
+                got = figures[scale]
                 for i in range(args.sessions):
                     for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
-                        for key, value in session(server, tool, s, args, full, i).items():
+                        for key, value in session(servers[scale], tool, s, args, full, i).items():
                             if isinstance(value, list):
                                 got[s.name].setdefault(key, []).extend(value)
                             elif key.endswith("_timeouts"):
                                 got[s.name][key] = got[s.name].get(key, 0) + value
                             else:
                                 got[s.name].setdefault(key, []).append(value)
-            figures[scale] = got
     bench_lines = [] if args.no_google else google_benchmarks(build)
     ended = datetime.datetime.now(datetime.timezone.utc)
 
@@ -342,6 +357,11 @@ def main():
     def single(label, key, scale, show):
         line(label, [show(v) if v else "-" for v in (values(scale, n, key) for n in names)])
 
+    def scale_ratio(here, base):
+        if not here or not base:
+            return "-"
+        return f"{statistics.median(here) / statistics.median(base):.2f} / {min(here) / min(base):.2f} x"
+
     def count(label, scale, how):
         line(label, [str(how(figures[scale][n])) for n in names])
 
@@ -350,6 +370,9 @@ def main():
         print(f"scale {scale} (Xvfb {width}x{height})")
         row("  exec -> first frame with content, ms", "first_frame", "{:.1f}", scale)
         single("  exec -> first frame, fastest start", "first_frame", scale, lambda v: f"{min(v):.1f} ms")
+        if scale != scales[0]:
+            line(f"  first frame / scale {scales[0]}'s (medians, fastest)",
+                 [scale_ratio(values(scale, n, "first_frame"), values(scales[0], n, "first_frame")) for n in names])
         count("  starts without a complete frame in 1.5 s", scale,
               lambda f: sum(1 for v in f.get("first_frame", []) if v is None))
         row("  VmHWM 1 s after start-up, MB", "hwm_kb", "{:.1f}", scale, lambda v: [x / 1024 for x in v])

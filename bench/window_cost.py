@@ -22,7 +22,6 @@ import argparse
 import datetime
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -30,22 +29,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from bench import Subject, cpu_ns, proc_status, stop, xprobe  # noqa: E402
+from bench import Subject, cpu_ns, proc_status, stop, watched_start, xprobe  # noqa: E402
 from xsession import XServer  # noqa: E402
 
 SCREENS = {1: (1024, 768), 2: (1280, 1024), 4: (2600, 1960)}
 
 
 def first_frame_ms(server, watcher, subject):
-    time.sleep(0.5)
-    watch = subprocess.Popen([watcher, "1.5", "336699"], env=server.env(), stdout=subprocess.PIPE, text=True)
-    if watch.stdout.readline().strip() != "ready":
-        raise RuntimeError("frame_watch did not start")
-    started = time.monotonic_ns()
-    proc = subject.start(server)
-    out = watch.stdout.read().split()
-    watch.wait()
-    stop(proc)
+    out, started = watched_start(server, [watcher, "1.5", "336699"], subject)
     if not out or out[0] == "none":
         return None
     return (int(out[0]) - started) / 1e6
