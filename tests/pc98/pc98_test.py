@@ -129,6 +129,20 @@ def linux_editor(server, program, title, height, alt):
     return editor
 
 
+
+def still_screen(box, seconds=5.0):
+    """The emulated screen once two grabs 0.1 s apart (some six frames)
+    agree. The emulator sends a frame out only at its refresh, so a grab
+    right after a program's last drawing can show the frame before it."""
+    deadline = time.monotonic() + seconds
+    last = box.screen_rgb()
+    while True:
+        time.sleep(0.1)
+        now = box.screen_rgb()
+        if now == last or time.monotonic() > deadline:
+            return now
+        last = now
+
 def text_screen_back(label, program):
     """After the end: the text layer shows the shell's lines and the
     function-key row, and nothing of the editor's graphics is left."""
@@ -296,7 +310,7 @@ def case_routines(args):
                 if not check(time.monotonic() < deadline, "the drawing script never finished"):
                     return
                 time.sleep(0.2)
-            width, height, rgb = box.screen_rgb()
+            width, height, rgb = still_screen(box)
             got = rgb_rows(Screen(width, height, rgb, 1, 0, 0), 400)
         compare_screens("the drawing script", want, got, "Linux machine", "PC-98 machine")
         check(len({c for row in want for c in row}) >= 12, "the script drew fewer than 12 colours")
