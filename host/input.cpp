@@ -109,11 +109,14 @@ void apply(std::uint64_t now, bool waiting_for_key) {
         return;
     }
     std::uint64_t line = q.timeline_us + since(q.timeline_at_us, running);
-    // From rest the timeline jumps to the first event, and so it does once a
-    // read has returned what the last event left: nothing is passed over.
-    // Otherwise it runs on at its own pace behind the events still pending,
-    // so each is seen in its turn, and moves made while nobody read merge.
-    if ((q.resting || q.read_since_event) && line < q.events.front().when_us) line = q.events.front().when_us;
+    // From rest the timeline jumps to the first event. Once a read has
+    // returned what the last event left, it goes to the next event and no
+    // further, however long the pass took (two moves of one millisecond of
+    // the X server's lie a tenth of one apart): a program that polls sees
+    // every move in its turn. Otherwise it runs on at its own pace behind
+    // the events still pending, and moves made while nobody read merge.
+    if (q.read_since_event && !q.resting) line = q.events.front().when_us;
+    else if (q.resting && line < q.events.front().when_us) line = q.events.front().when_us;
     q.resting = false;
     if (line + TIMELINE_MAX_LAG_US < now) line = now - TIMELINE_MAX_LAG_US;
     if (waiting_for_key || line > now) line = now;

@@ -165,6 +165,30 @@ TEST_F(InputTest, WhatAPollSeesIsToldByWhenEventsHappened) {
     }
 }
 
+TEST_F(InputTest, AProgramWithSlowPassesStillSeesEveryMoveOfAFastRow) {
+    // Sixteen moves 0.5 ms apart reach the queue together; two of each of
+    // the X server's milliseconds lie a tenth of one apart. A program whose
+    // passes take 0.7 ms still sees each in its turn.
+    read_mouse();
+    input_note_server_time(5000);
+    input_push_move(320, 240);
+    read_mouse_times(10);
+    read_mouse_times(8000 / static_cast<int>(HEADLESS_READ_US) + 10);
+    for (int cell = 0; cell < 16; ++cell) {
+        input_note_server_time(5001 + static_cast<unsigned long>(cell / 2));
+        input_push_move(100 + 11 * cell, 100);
+    }
+    std::vector<int> columns;
+    for (int i = 0; i < 100 && (input_pending() || columns.empty() || columns.back() != 265); ++i) {
+        const reading r = read_mouse();
+        if (columns.empty() || columns.back() != r.x) columns.push_back(r.x);
+        headless_busy(700);
+    }
+    std::vector<int> want;
+    for (int cell = 0; cell < 16; ++cell) want.push_back(100 + 11 * cell);
+    EXPECT_EQ(columns, want);
+}
+
 TEST_F(InputTest, ThreeHundredClicksAtOnceAreThreeHundredPressesAndReleases) {
     read_mouse();
     input_note_server_time(100);
