@@ -98,6 +98,13 @@ class Geometry:
         return 11 * self.scale if self.kind == "pointsmith" else 16
 
 
+def rotated(items, i):
+    """items begun at item i (modulo their number): the one that goes first
+    changes from round to round."""
+    k = i % len(items)
+    return items[k:] + items[:k]
+
+
 def proc_status(pid, key):
     try:
         with open(f"/proc/{pid}/status") as f:
@@ -319,15 +326,15 @@ def main():
             # The starts go round the scales as well as the programs, so
             # that a change of the machine's speed falls on every scale.
             for i in range(args.starts):
-                for scale in scales[i % len(scales):] + scales[:i % len(scales)]:
-                    for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
+                for scale in rotated(scales, i):
+                    for s in rotated(subjects, i):
                         figures[scale][s.name].setdefault("first_frame", []).append(
                             first_frame_ms(servers[scale], tool, s))
             for scale in scales:
                 full = scale == args.full_scale
                 got = figures[scale]
                 for i in range(args.sessions):
-                    for s in subjects[i % len(subjects):] + subjects[:i % len(subjects)]:
+                    for s in rotated(subjects, i):
                         for key, value in session(servers[scale], tool, s, args, full, i).items():
                             if isinstance(value, list):
                                 got[s.name].setdefault(key, []).extend(value)

@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from bench import Subject, cpu_ns, proc_status, stop, watched_start, xprobe  # noqa: E402
+from bench import Subject, cpu_ns, proc_status, rotated, stop, watched_start, xprobe  # noqa: E402
 from xsession import XServer  # noqa: E402
 
 SCREENS = {1: (1024, 768), 2: (1280, 1024), 4: (2600, 1960)}
@@ -93,13 +93,13 @@ def main():
             cpu = {ours.name: [], peer.name: []}
             peak = {ours.name: [], peer.name: []}
             with XServer(w, h) as server:
-                for i in range(args.starts):  # the one that goes first changes every time
-                    for s in ((ours, peer) if i % 2 == 0 else (peer, ours)):
+                for i in range(args.starts):
+                    for s in rotated([ours, peer], i):
                         f = first_frame_ms(server, watcher, s)
                         if f is not None:
                             frames[s.name].append(f)
                 for i in range(args.runs):
-                    for s in ((ours, peer) if i % 2 == 0 else (peer, ours)):
+                    for s in rotated([ours, peer], i):
                         per_event, kb = motion_run(server, tool, s, args.seconds if scale == 2 else 0)
                         if per_event is not None:
                             cpu[s.name].append(per_event)

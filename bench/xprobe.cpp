@@ -54,7 +54,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,37 +86,47 @@ std::uint32_t pixel(int x, int y) {
     return value;
 }
 
-void start_damage() {
+// A damage object on the root of d, with the reports it makes at once (a
+// new one reports the whole root: that is no drawing) taken away; the
+// connection's damage event base.
+int watch_root_damage(Display* d) {
+    int event = 0;
     int error = 0;
-    if (!XDamageQueryExtension(display, &damage_event, &error)) {
+    if (!XDamageQueryExtension(d, &event, &error)) {
         std::fputs("xprobe: no DAMAGE extension\n", stderr);
         std::exit(2);
     }
-    XDamageCreate(display, root, XDamageReportRawRectangles);
-    XSync(display, False);
-    // A new damage object reports the whole root at once: that is no drawing.
-    while (XPending(display) > 0) {
+    XDamageCreate(d, DefaultRootWindow(d), XDamageReportRawRectangles);
+    XSync(d, False);
+    while (XPending(d) > 0) {
         XEvent e;
-        XNextEvent(display, &e);
+        XNextEvent(d, &e);
     }
+    return event;
 }
 
-// Waits up to timeout_ns for the next damage; false on timeout.
-bool next_damage(std::int64_t deadline, XDamageNotifyEvent& out) {
+void start_damage() { damage_event = watch_root_damage(display); }
+
+// Waits on d until deadline for the next damage; false on timeout.
+bool next_damage_on(Display* d, int event, std::int64_t deadline, XDamageNotifyEvent& out) {
     for (;;) {
-        while (XPending(display) > 0) {
+        while (XPending(d) > 0) {
             XEvent e;
-            XNextEvent(display, &e);
-            if (e.type == damage_event + XDamageNotify) {
+            XNextEvent(d, &e);
+            if (e.type == event + XDamageNotify) {
                 out = *reinterpret_cast<XDamageNotifyEvent*>(&e);
                 return true;
             }
         }
         const std::int64_t left = deadline - now_ns();
         if (left <= 0) return false;
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(1, left / 1000000)));
     }
+}
+
+bool next_damage(std::int64_t deadline, XDamageNotifyEvent& out) {
+    return next_damage_on(display, damage_event, deadline, out);
 }
 
 void drain_damage(std::int64_t for_ns) {
@@ -131,6 +140,7 @@ struct patch {
     std::int64_t at;
     int x, y, w, h;
     std::vector<std::uint32_t> pixels;
+    std::size_t last_report = 0;  // first-frame: the damage reports that came before its pixels
 };
 
 std::vector<std::uint32_t> grab(int x, int y, int w, int h) {
@@ -157,45 +167,25 @@ std::vector<std::uint32_t> grab(int x, int y, int w, int h) {
 // The moments of the root's damage, taken on a connection of their own by a
 // thread that does nothing else, so that reading pixels back on the main
 // connection (a large damage takes milliseconds) never delays them. Both
-// connections see the same damage reports in the same order.
+// connections see the same damage reports in the same order. The times are
+// read only after the thread has ended.
 struct damage_clock {
     Display* display = nullptr;
     int event = 0;
     std::int64_t deadline = 0;
-    std::mutex lock;
     std::vector<std::int64_t> times;
     std::thread thread;
 
     bool start(std::int64_t until) {
         display = XOpenDisplay(nullptr);
-        int error = 0;
-        if (display == nullptr || !XDamageQueryExtension(display, &event, &error)) return false;
-        XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
-        XSync(display, False);
-        while (XPending(display) > 0) {
-            XEvent e;
-            XNextEvent(display, &e);
-        }
+        if (display == nullptr) return false;
+        event = watch_root_damage(display);
         deadline = until;
-        thread = std::thread([this] { run(); });
+        thread = std::thread([this] {
+            XDamageNotifyEvent e;
+            while (next_damage_on(display, event, deadline, e)) times.push_back(now_ns());
+        });
         return true;
-    }
-
-    void run() {
-        for (;;) {
-            while (XPending(display) > 0) {
-                XEvent e;
-                XNextEvent(display, &e);
-                if (e.type != event + XDamageNotify) continue;
-                const std::int64_t at = now_ns();
-                const std::lock_guard<std::mutex> hold(lock);
-                times.push_back(at);
-            }
-            const std::int64_t left = deadline - now_ns();
-            if (left <= 0) return;
-            pollfd fd{ConnectionNumber(display), POLLIN, 0};
-            poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(1, left / 1000000)));
-        }
     }
 
     std::vector<std::int64_t> finish() {
@@ -205,6 +195,10 @@ struct damage_clock {
     }
 };
 
+// How much longer the clock watches than the pixels are read, so that it
+// has taken every report that the reading saw.
+constexpr std::int64_t CLOCK_GRACE_NS = 50000000;
+
 int first_frame(double seconds, const char* root_rgb) {
     const int width = DisplayWidth(display, DefaultScreen(display));
     const int height = DisplayHeight(display, DefaultScreen(display));
@@ -213,10 +207,10 @@ int first_frame(double seconds, const char* root_rgb) {
         XClearWindow(display, root);
         XSync(display, False);
     }
-    const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(seconds * 1e9) + 50000000;
+    const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(seconds * 1e9);
     damage_clock clock;
-    if (!clock.start(deadline)) {
-        std::fputs("xprobe: no second connection with DAMAGE\n", stderr);
+    if (!clock.start(deadline + CLOCK_GRACE_NS)) {
+        std::fputs("xprobe: cannot open a second connection\n", stderr);
         return 2;
     }
     start_damage();
@@ -231,10 +225,9 @@ int first_frame(double seconds, const char* root_rgb) {
     // report already queued when the reply came: that report's moment is
     // the patch's.
     std::vector<patch> patches;
-    std::vector<std::size_t> last_report;
     std::size_t reports = 0;
     XDamageNotifyEvent e;
-    while (next_damage(deadline - 50000000, e)) {
+    while (next_damage(deadline, e)) {
         int x0 = width, y0 = height, x1 = 0, y1 = 0;
         for (;;) {
             ++reports;
@@ -247,16 +240,16 @@ int first_frame(double seconds, const char* root_rgb) {
         if (x1 <= x0 || y1 <= y0) continue;
         patch p{0, x0, y0, x1 - x0, y1 - y0, {}};
         p.pixels = grab(p.x, p.y, p.w, p.h);
-        last_report.push_back(reports + static_cast<std::size_t>(XEventsQueued(display, QueuedAlready)));
+        p.last_report = reports + static_cast<std::size_t>(XEventsQueued(display, QueuedAlready));
         patches.push_back(std::move(p));
     }
     const std::vector<std::int64_t> times = clock.finish();
-    for (std::size_t i = 0; i < patches.size(); ++i) {
-        if (last_report[i] > times.size()) {
-            std::fprintf(stderr, "xprobe: %zu damage reports timed, %zu seen\n", times.size(), last_report[i]);
+    for (patch& p : patches) {
+        if (p.last_report > times.size()) {
+            std::fprintf(stderr, "xprobe: %zu damage reports timed, %zu seen\n", times.size(), p.last_report);
             return 2;
         }
-        patches[i].at = times[last_report[i] - 1];
+        p.at = times[p.last_report - 1];
     }
     // Replay: the final picture, then the first patch after which the
     // screen already was that picture.

@@ -4,6 +4,8 @@
 // policy's to say; what the queue tells it is what the program did.
 #include "input.h"
 
+#include <algorithm>
+
 #include "clock.h"
 #include "display.h"
 #include "input_queue.h"
@@ -115,8 +117,9 @@ void apply(std::uint64_t now, bool waiting_for_key) {
     // the X server's lie a tenth of one apart): a program that polls sees
     // every move in its turn. Otherwise it runs on at its own pace behind
     // the events still pending, and moves made while nobody read merge.
-    if (q.read_since_event && !q.resting) line = q.events.front().when_us;
-    else if (q.resting && line < q.events.front().when_us) line = q.events.front().when_us;
+    const std::uint64_t next = q.events.front().when_us;
+    if (q.resting) line = std::max(line, next);
+    else if (q.read_since_event) line = next;
     q.resting = false;
     if (line + TIMELINE_MAX_LAG_US < now) line = now - TIMELINE_MAX_LAG_US;
     if (waiting_for_key || line > now) line = now;

@@ -33,7 +33,6 @@ const std::int16_t colour_map[2][16] = {
 
 std::int16_t colour_scheme = 0;
 
-
 void draw_bevel_box(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
                     std::int16_t fill, std::int16_t sunken) {
     const std::int16_t first = sunken == SUNKEN ? DARK_EDGE : LIGHT_EDGE;

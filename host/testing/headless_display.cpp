@@ -70,12 +70,7 @@ bool display_pump(const pump_facts& given) {
     bool shown = false;
     if (state.is_open) {
         const std::uint64_t now = headless_clock_us();
-        frame_facts facts;
-        facts.pass_end = pump.pass_end;
-        facts.button_changed = pump.button_changed;
-        facts.program_drew = pump.program_drew;
-        facts.idle = pump.idle;
-        facts.us_since_change = pump.us_since_change;
+        frame_facts facts = frame_facts_of(pump);
         facts.stale = !state.shown || video().generation != state.shown_generation;
         facts.first = !state.shown;
         facts.overdue = !state.shown;

@@ -12,6 +12,16 @@ bool frame_policy_look_due(std::uint64_t us_since_look) {
     return us_since_look >= FRAME_POLICY_LOOK_INTERVAL_US;
 }
 
+frame_facts frame_facts_of(const pump_facts& pump) {
+    frame_facts facts;
+    facts.pass_end = pump.pass_end;
+    facts.button_changed = pump.button_changed;
+    facts.program_drew = pump.program_drew;
+    facts.idle = pump.idle;
+    facts.us_since_change = pump.us_since_change;
+    return facts;
+}
+
 frame_step frame_policy_step(const frame_facts& facts) {
     frame_step step;
     if (facts.stale) {

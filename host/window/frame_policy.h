@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "display.h"
+
 // The frame period.
 constexpr std::uint64_t FRAME_PERIOD_MS = 16;
 
@@ -33,6 +35,9 @@ struct frame_facts {
     std::uint64_t ms_since_frame = 0;        // since the last frame
     std::uint64_t ms_since_drawn_frame = 0;  // since the last frame that went out at once for the program's drawing
 };
+
+// The facts a pump brings (the display adds what it knows of the screen).
+frame_facts frame_facts_of(const pump_facts& pump);
 
 // What the pump does: show a frame now (drawn_frame: at once, for the
 // program's drawing); then wait up to wait_ms for the user (-1: no wait);

@@ -544,12 +544,7 @@ void display_present() {
 bool display_pump(const pump_facts& pump) {
     if (state.window == 0) return false;
     if (!pump.idle && frame_policy_look_due(window_now_us() - state.last_look_us)) collect(0);
-    frame_facts facts;
-    facts.pass_end = pump.pass_end;
-    facts.button_changed = pump.button_changed;
-    facts.program_drew = pump.program_drew;
-    facts.idle = pump.idle;
-    facts.us_since_change = pump.us_since_change;
+    frame_facts facts = frame_facts_of(pump);
     facts.stale = presenter_stale();
     if (facts.stale) {
         facts.first = !presenter_shown();
