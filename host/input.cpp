@@ -111,15 +111,28 @@ void apply(std::uint64_t now, bool waiting_for_key) {
         return;
     }
     std::uint64_t line = q.timeline_us + since(q.timeline_at_us, running);
-    // From rest the timeline jumps to the first event. Once a read has
-    // returned what the last event left, it goes to the next event and no
-    // further, however long the pass took (two moves of one millisecond of
-    // the X server's lie a tenth of one apart): a program that polls sees
-    // every move in its turn. Otherwise it runs on at its own pace behind
-    // the events still pending, and moves made while nobody read merge.
+    // From rest the timeline jumps to the first event. A polling program
+    // sees every move in its turn: the timeline passes one move at a time,
+    // each once a read has returned the one before and the program's pass
+    // has ended since (it tests for a key between its polls: the other reads
+    // of a pass, such as a redraw's to choose the pointer's shape, take no
+    // move that its poll would not see). Then it goes to the next event at
+    // once and no further, however long the pass took (two moves of one
+    // millisecond of the X server's lie a tenth of one apart); until then a
+    // move waits. A program that never tests for a key ends a pass at each
+    // read. Behind the events still pending the timeline otherwise runs on
+    // at the clock's pace, and moves made while nobody read merge.
     const std::uint64_t next = q.events.front().when_us;
+    const bool may_step = q.read_since_event && (q.pass_since_read || !q.has_passes);
     if (q.resting) line = std::max(line, next);
-    else if (q.read_since_event) line = next;
+    else if (may_step) line = next;
+    if (!may_step && !q.unreported) {
+        for (const input_event& e : q.events) {
+            if (e.kind != input_event_kind::move) continue;
+            if (line >= e.when_us && e.when_us > 0) line = e.when_us - 1;
+            break;
+        }
+    }
     q.resting = false;
     if (line + TIMELINE_MAX_LAG_US < now) line = now - TIMELINE_MAX_LAG_US;
     if (waiting_for_key || line > now) line = now;
@@ -155,7 +168,10 @@ void apply(std::uint64_t now, bool waiting_for_key) {
         q.keys_due.pop_front();
     }
     if (moved) mouse_driver_apply_move(move_x, move_y);
-    if (moved || q.unreported) q.read_since_event = false;
+    if (moved || q.unreported) {
+        q.read_since_event = false;
+        q.pass_since_read = false;
+    }
     if (waiting_for_key) {
         q.unreported = false;
         q.life_running = false;
@@ -249,6 +265,10 @@ void input_note_mouse_read() {
 void platform_enter(platform_entry entry) {
     const std::uint64_t now = clock_now_us();
     note_cpu_wait(now);
+    if (entry == platform_entry::key) {
+        q.has_passes = true;
+        if (q.read_since_event) q.pass_since_read = true;
+    }
     // The screen is whole where the program tests for a key, and where it
     // hands a file to the disk: what it drew before a long save is shown.
     const std::uint64_t after =

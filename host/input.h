@@ -11,10 +11,12 @@
 //   for the user nor while the host keeps the process from a CPU, never
 //   ahead of the clock and never more than TIMELINE_MAX_LAG_MS behind;
 //   while nothing is pending it rests at the last event, and when an event
-//   comes it jumps to it, as it does once a read has returned what the last
-//   event left. So a program that polls sees every move, one after
-//   another, and moves made while it was busy (a slow save, a stop) merge
-//   into the last position;
+//   comes it jumps to it. It passes one move at a time, each once a read
+//   has returned the one before and the program has tested for a key since
+//   (a program that never does ends a pass at each read), and then at
+//   once. So a program that polls sees every move at its poll, one after
+//   another, whatever else it reads in its pass, and moves made while it
+//   was busy (a slow save, a stop) merge into the last position;
 // - no click is lost: a button state, once applied, is seen by at least one
 //   read, at the position where the button changed, and then lives at least
 //   BUTTON_MIN_LIFE_MS of the program's time before the next button change

@@ -38,6 +38,8 @@ struct input_queue_rec {
     std::uint64_t timeline_at_us = 0;
     bool resting = true;           // nothing was pending at the last entry
     bool read_since_event = true;  // a read has returned what the last event applied left
+    bool pass_since_read = true;   // and the program has tested for a key since
+    bool has_passes = false;       // the program tests for keys: its passes end there
     std::uint64_t platform_us = 0;  // spent in the display while the program was busy, in all
     std::uint64_t waited_us = 0;    // spent in the display waiting for the user, in all
     std::uint64_t cpu_wait_us = 0;       // the host kept the machine from a CPU, in all (as counted)

@@ -6,7 +6,9 @@
 // second argument it also fills a bar in each of the 16 device colours, bar
 // i from x = 40 i to 40 i + 39 and from y = 16 to y = 63. With "draw" it
 // draws on every pass of its loop instead: a line at x 16 + (pass mod 256),
-// from y 20 to 40, in a colour that changes every 256 passes.
+// from y 20 to 40, in a colour that changes every 256 passes, and the pass
+// count in binary below it, bit i a line at x 16 + 8 i from y 44 to 48, in
+// colour 15 where the bit is set and 1 where it is not.
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
             set_colour(static_cast<int>(1 + (pass / 256) % 15));
             const int at = 16 + static_cast<int>(pass % 256);
             line(at, 20, at, 40);
+            for (int bit = 0; bit < 32; ++bit) {
+                set_colour((static_cast<unsigned long>(pass) >> bit) & 1u ? 15 : 1);
+                line(16 + 8 * bit, 44, 16 + 8 * bit, 48);
+            }
             ++pass;
         }
         if (key_waiting() != 0) {

@@ -335,7 +335,8 @@ def case_idle(args):
 
 def case_draw_every_pass(args):
     """A program that draws on every pass of its loop is still shown: the
-    window keeps changing where it draws, a few times a second at least."""
+    window keeps changing where it draws, a few times a second at least. The
+    probe's pass count, drawn in binary, never shows the same twice."""
     with XServer(800, 600) as server, start_probe(server, args, "draw") as probe:
         w, h, _ = window_image(server, probe.window)
         scale, left, top = layout(w, h, *probe.screen)
@@ -343,9 +344,10 @@ def case_draw_every_pass(args):
         def strip():
             _, _, rgb = window_image(server, probe.window)
             out = []
-            for x in range(16, 272, 8):
-                i = ((top + 30 * scale) * w + left + x * scale) * 3
-                out.append(rgb[i:i + 3])
+            for y in (30, 46):
+                for x in range(16, 272, 8):
+                    i = ((top + y * scale) * w + left + x * scale) * 3
+                    out.append(rgb[i:i + 3])
             return out
 
         pictures = []

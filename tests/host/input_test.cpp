@@ -166,27 +166,46 @@ TEST_F(InputTest, WhatAPollSeesIsToldByWhenEventsHappened) {
 }
 
 TEST_F(InputTest, AProgramWithSlowPassesStillSeesEveryMoveOfAFastRow) {
-    // Sixteen moves 0.5 ms apart reach the queue together; two of each of
-    // the X server's milliseconds lie a tenth of one apart. A program whose
-    // passes take 0.7 ms still sees each in its turn.
-    read_mouse();
-    input_note_server_time(5000);
-    input_push_move(320, 240);
-    read_mouse_times(10);
-    read_mouse_times(8000 / static_cast<int>(HEADLESS_READ_US) + 10);
-    for (int cell = 0; cell < 16; ++cell) {
-        input_note_server_time(5001 + static_cast<unsigned long>(cell / 2));
-        input_push_move(100 + 11 * cell, 100);
+    // Sixteen moves 0.5 ms apart reach the queue together, 8 ms late; two
+    // of each of the X server's milliseconds lie a tenth of one apart. A
+    // program whose passes (a key test, a poll, then what the poll asks
+    // for) take 0.7 ms still sees each in its turn at its poll: also when it
+    // hides and shows the pointer between its polls, and when it reads the
+    // mouse again as it does so, as a control redrawn does to choose the
+    // pointer's shape.
+    struct pass_case {
+        const char* name;
+        int redraws;         // pointer hides and shows after the poll
+        bool read_to_redraw;  // each preceded by a read
+    };
+    for (const pass_case c : {pass_case{"polls only", 0, false}, pass_case{"hides and shows the pointer", 2, false},
+                              pass_case{"reads again to hide and show it", 2, true}}) {
+        SetUp();
+        read_mouse();
+        input_note_server_time(5000);
+        input_push_move(320, 240);
+        read_mouse_times(10);
+        read_mouse_times(8000 / static_cast<int>(HEADLESS_READ_US) + 10);
+        for (int cell = 0; cell < 16; ++cell) {
+            input_note_server_time(5001 + static_cast<unsigned long>(cell / 2));
+            input_push_move(100 + 11 * cell, 100);
+        }
+        std::vector<int> columns;
+        for (int i = 0; i < 100 && (input_pending() || columns.empty() || columns.back() != 265); ++i) {
+            key_waiting();
+            const reading r = read_mouse();
+            if (columns.empty() || columns.back() != r.x) columns.push_back(r.x);
+            for (int e = 0; e < c.redraws; ++e) {
+                headless_busy(700 / (c.redraws + 1));
+                if (c.read_to_redraw) read_mouse();
+                call(e % 2 == 0 ? 2 : 1);
+            }
+            headless_busy(700 / (c.redraws + 1));
+        }
+        std::vector<int> want;
+        for (int cell = 0; cell < 16; ++cell) want.push_back(100 + 11 * cell);
+        EXPECT_EQ(columns, want) << c.name;
     }
-    std::vector<int> columns;
-    for (int i = 0; i < 100 && (input_pending() || columns.empty() || columns.back() != 265); ++i) {
-        const reading r = read_mouse();
-        if (columns.empty() || columns.back() != r.x) columns.push_back(r.x);
-        headless_busy(700);
-    }
-    std::vector<int> want;
-    for (int cell = 0; cell < 16; ++cell) want.push_back(100 + 11 * cell);
-    EXPECT_EQ(columns, want);
 }
 
 TEST_F(InputTest, ThreeHundredClicksAtOnceAreThreeHundredPressesAndReleases) {
