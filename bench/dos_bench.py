@@ -25,7 +25,9 @@ pictures are checked by screenshots.
 - click: a press (held until seen) on a grid cell after a rest of 150 ms,
   until the damage that changes that cell's pixel; each cell twice, so that
   the grid ends empty. Beside it `FLOOR C`, which paints a block at the
-  pointer on each press, clicked at the same points.
+  pointer on each press, clicked at the same points, and `FLOOR P`, the
+  same with the emulator's pointer shown and hidden around each paint, as
+  the editor's is (the block 32 pixels right, clear of the pointer).
 - rotation: a picture whose rotation right changes 192 cells (cursor pixels
   in the even columns of rows 0-11) is painted and checked, then the right
   and the left arrow buttons are pressed in turn: press -> the last frame
@@ -326,12 +328,19 @@ def fill_run(server, target, args, cycles, kind):
         session.close()
 
 
-def click_floor_run(server, target, args, cycles):
-    session = Session(server, target, args, "FLOOR.COM C", cycles)
+def floor_click_points(args, kind):
+    """(press, probe) points for FLOOR C, or FLOOR P, whose block lies 32
+    pixels right of the pointer."""
+    shift = 32 if kind == "P" else 0
+    return [(cell_low_right(*cell), (cell_low_right(*cell)[0] + shift, cell_low_right(*cell)[1]))
+            for cell in click_cells(args)]
+
+
+def click_floor_run(server, target, args, cycles, kind):
+    session = Session(server, target, args, f"FLOOR.COM {kind}", cycles)
     try:
         session.start()
-        points = [(cell_low_right(*cell), cell_low_right(*cell)) for cell in click_cells(args)]
-        return clicks(session, points)
+        return clicks(session, floor_click_points(args, kind))
     finally:
         session.close()
 
@@ -564,12 +573,11 @@ def emulator_fill_run(server, target, args, cycles, kind):
         session.close()
 
 
-def emulator_click_floor_run(server, target, args, cycles):
-    session = EmulatorSession(server, target, args, "FLOOR98.COM C", cycles)
+def emulator_click_floor_run(server, target, args, cycles, kind):
+    session = EmulatorSession(server, target, args, f"FLOOR98.COM {kind}", cycles)
     try:
         session.start()
-        points = [(cell_low_right(*cell), cell_low_right(*cell)) for cell in click_cells(args)]
-        return emulator_clicks(session, points)
+        return emulator_clicks(session, floor_click_points(args, kind))
     finally:
         session.close()
 
@@ -623,6 +631,7 @@ def main():
 
     results = {c: {"startup": [], "key": [], "full_key": [], "rotation": [], "rotation_first": [], "click": [],
                    "click_timeouts": 0, "full": [], "area": [], "floor_click": [], "floor_click_timeouts": 0,
+                   "pointer_click": [], "pointer_click_timeouts": 0,
                    "frame_gaps": [], "failures": []}
                for c in settings}
     if args.target == "pc98":
@@ -641,7 +650,8 @@ def main():
                 steps = [("program", lambda: program_of(server, target, args, cycles)),
                          ("full", lambda: fill_of(server, target, args, cycles, "F")),
                          ("area", lambda: fill_of(server, target, args, cycles, "A")),
-                         ("floor_click", lambda: click_floor_of(server, target, args, cycles))]
+                         ("floor_click", lambda: click_floor_of(server, target, args, cycles, "C")),
+                         ("pointer_click", lambda: click_floor_of(server, target, args, cycles, "P"))]
                 if run % 2:
                     steps = steps[1:] + steps[:1]
                 for what, step in steps:
@@ -658,9 +668,9 @@ def main():
                         r["rotation_first"] += value["rotation_first"]
                         r["click"] += value["click"]
                         r["click_timeouts"] += value["click_timeouts"]
-                    elif what == "floor_click":
-                        r["floor_click"] += value[0]
-                        r["floor_click_timeouts"] += value[1]
+                    elif what in ("floor_click", "pointer_click"):
+                        r[what] += value[0]
+                        r[f"{what}_timeouts"] += value[1]
                     else:
                         r[what].append(value[0])
                         if what == "full":
@@ -698,9 +708,11 @@ def main():
     row(f"{name} click: press -> cell painted", lambda r, c: spread(r["click"]))
     row("  p95 / max", lambda r, c: f"{percentile(r['click'], 95):.1f} / {max(r['click']):.1f} ms"
         if r["click"] else "-")
-    row("floor: FLOOR C, press -> block painted", lambda r, c: spread(r["floor_click"]))
-    row("  p95 / max", lambda r, c: f"{percentile(r['floor_click'], 95):.1f} / {max(r['floor_click']):.1f} ms"
-        if r["floor_click"] else "-")
+    for key, label in (("floor_click", "floor: FLOOR C, press -> block painted"),
+                       ("pointer_click", "floor: FLOOR P, the same under a shown pointer")):
+        row(label, lambda r, c, key=key: spread(r[key]))
+        row("  p95 / max", lambda r, c, key=key: f"{percentile(r[key], 95):.1f} / {max(r[key]):.1f} ms"
+            if r[key] else "-")
     if args.target == "pc98":
         # The PC-98's 400-line screen refreshes at 56.4 Hz: a frame every
         # 17.73 ms of emulated time, sent on while the fills change every
@@ -709,11 +721,11 @@ def main():
         row("frame to frame during FLOOR98 F (17.73 ms emulated)", lambda r, c: spread(r["frame_gaps"], digits=2))
         row("  emulated ms per host ms (17.73 / that median)", lambda r, c: (
             f"{17.73 / statistics.median(r['frame_gaps']):.3f}" if r["frame_gaps"] else "-"))
-    row("presses without a frame in 1 s (program / floor)",
-        lambda r, c: f"{r['click_timeouts']} / {r['floor_click_timeouts']}")
+    row("presses without a frame in 1 s (program / C / P)",
+        lambda r, c: f"{r['click_timeouts']} / {r['floor_click_timeouts']} / {r['pointer_click_timeouts']}")
     for c in settings:
-        missing = [key for key in ("startup", "key", "full", "area", "rotation", "click", "floor_click")
-                   if not results[c][key]]
+        missing = [key for key in ("startup", "key", "full", "area", "rotation", "click", "floor_click",
+                                   "pointer_click") if not results[c][key]]
         if missing:
             results[c]["failures"].append(f"no figure for {', '.join(missing)}")
     failures = [f for c in settings for f in (f"cycles={c}: {x}" for x in results[c]["failures"])]

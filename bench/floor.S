@@ -15,6 +15,10 @@
                   the left button paints the 8 x 9 block at the pointer (the
                   whole byte it is in, four rows up and down), in colours 15
                   and 14 in turn; a key ends it
+     FLOOR P      the same with the driver's pointer shown, and hidden while
+                  each block is painted, as a program draws under its
+                  pointer; the block is 32 pixels right of the pointer, which
+                  would cover it
 
    Nothing is drawn after the last fill, so that the screen stays still while
    the benchmark waits for it to settle. */
@@ -47,6 +51,10 @@ _start:
     je fill_area
     cmpb $'c', %bl
     je click
+    cmpb $'p', %bl
+    jne usage
+    movb $1, click_pointer
+    jmp click
 usage:
     movw $0x0003, %ax
     int $0x10
@@ -175,7 +183,9 @@ edge_column:
 
 click:
     xorw %ax, %ax
-    int $0x33               /* the driver reset; its pointer stays hidden */
+    int $0x33               /* the driver reset; its pointer hidden */
+    movw $1, %ax
+    call pointer_service    /* FLOOR P: shown */
     movb $15, %bl
     xorb %bh, %bh           /* the buttons at the last look */
 1:  movb $0x01, %ah
@@ -193,6 +203,8 @@ click:
     andb %ah, %al
     jz 1b
     /* A press: the byte at (cx, dx) and the rows four up and down. */
+    movw $2, %ax
+    call pointer_service    /* FLOOR P: hidden, the block clear of it */
     movb %bl, %al
     call set_colour
     subw $4, %dx
@@ -208,11 +220,35 @@ click:
     addw $80, %di
     loop 2b
 2:  xorb $1, %bl
+    movw $1, %ax
+    call pointer_service    /* FLOOR P: shown again */
     jmp 1b
 3:  xorb %ah, %ah
     int $0x16
     movw $0x4C00, %ax
     int $0x21
 
+/* FLOOR P only: the driver's service ax (1 show, 2 hide); hiding, the block
+   moves 32 pixels right (cx). Keeps bx, cx and dx. */
+pointer_service:
+    cmpb $0, click_pointer
+    je 1f
+    pushw %bx
+    pushw %cx
+    pushw %dx
+    pushw %ax
+    int $0x33
+    popw %ax
+    popw %dx
+    popw %cx
+    popw %bx
+    cmpw $2, %ax
+    jne 1f
+    addw $32, %cx
+1:  ret
+
+click_pointer:
+    .byte 0                 /* 1 for FLOOR P */
+
 usage_text:
-    .ascii "usage: FLOOR W | F count | A count | C\r\n$"
+    .ascii "usage: FLOOR W | F count | A count | C | P\r\n$"

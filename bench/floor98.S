@@ -14,6 +14,10 @@
                     loop over a black screen; each press of the left button
                     paints the 8 x 9 block at the pointer (the whole byte it is in, four rows
                     up and down) in colours 15 and 14 in turn; a key ends it
+     FLOOR98 P      the same with the driver's pointer shown, and hidden
+                    while each block is painted, as a program draws under
+                    its pointer; the block is 32 pixels right of the
+                    pointer, which would cover it
 
    The set-up: the 640 x 400 colour area, the 16-colour analog palette with
    the VGA's default colours, page 0 shown and drawn, the text layer hidden,
@@ -51,6 +55,10 @@ _start:
     je fill_area
     cmpb $'c', %bl
     je click
+    cmpb $'p', %bl
+    jne usage
+    movb $1, click_pointer
+    jmp click
 usage:
     movw $usage_text, %dx
     movb $0x09, %ah
@@ -220,7 +228,9 @@ click:
     xorb %bl, %bl
     call screen_in_colour   /* a black screen to click on */
     xorw %ax, %ax
-    int $0x33               /* the driver reset; its pointer stays hidden */
+    int $0x33               /* the driver reset; its pointer hidden */
+    movw $1, %ax
+    call pointer_service    /* FLOOR98 P: shown */
 1:  movb $0x01, %ah
     int $0x18               /* bh = 0 while no key waits */
     testb %bh, %bh
@@ -235,6 +245,8 @@ click:
     andb %ah, %al
     jz 1b
     /* A press: the byte at (cx, dx) and the rows four up and down. */
+    movw $2, %ax
+    call pointer_service    /* FLOOR98 P: hidden, the block clear of it */
     movb click_colour, %bl
     subw $4, %dx
     jns 2f
@@ -256,11 +268,32 @@ click:
     cmpw $4, %bp
     jb 2b
     xorb $1, click_colour
+    movw $1, %ax
+    call pointer_service    /* FLOOR98 P: shown again */
     jmp 1b
 4:  xorb %ah, %ah
     int $0x18
     movw $0x4C00, %ax
     int $0x21
+
+/* FLOOR98 P only: the driver's service ax (1 show, 2 hide); hiding, the
+   block moves 32 pixels right (cx). Keeps bx, cx and dx. */
+pointer_service:
+    cmpb $0, click_pointer
+    je 1f
+    pushw %bx
+    pushw %cx
+    pushw %dx
+    pushw %ax
+    int $0x33
+    popw %ax
+    popw %dx
+    popw %cx
+    popw %bx
+    cmpw $2, %ax
+    jne 1f
+    addw $32, %cx
+1:  ret
 
 segments:
     .word 0xA800, 0xB000, 0xB800, 0xE000
@@ -274,5 +307,7 @@ click_buttons:
     .byte 0                 /* the left button at the last look */
 click_colour:
     .byte 15
+click_pointer:
+    .byte 0                 /* 1 for FLOOR98 P */
 usage_text:
-    .ascii "usage: FLOOR98 W | F count | A count | C\r\n$"
+    .ascii "usage: FLOOR98 W | F count | A count | C | P\r\n$"
