@@ -31,10 +31,12 @@ std::uint64_t since(std::uint64_t a, std::uint64_t b) {
 }
 
 // The program's own time: real time less what the display took while the
-// program was busy and less the host's waits for a CPU. Button states live
-// in it.
+// program was busy and less the host's waits for a CPU outside it (a wait
+// that fell in the display's work is in the display's time already).
+// Button states live in it.
 std::uint64_t program_us(std::uint64_t now) {
-    return now - q.platform_us - q.cpu_wait_us;
+    const std::uint64_t other = q.platform_us + (q.cpu_wait_us - q.display_cpu_wait_us);
+    return now > other ? now - other : 0;
 }
 
 // The timeline's time: real time less the waits for the user and the
@@ -45,7 +47,8 @@ std::uint64_t program_us(std::uint64_t now) {
 // pending events the timeline keeps the clock's pace, so the queue drains
 // and the program goes idle again.
 std::uint64_t timeline_clock_us(std::uint64_t now) {
-    return now - q.waited_us - q.cpu_wait_us;
+    const std::uint64_t other = q.waited_us + q.cpu_wait_us;
+    return now > other ? now - other : 0;
 }
 
 // Notes the host's waits for a CPU, asking only after a gap in which the
@@ -61,11 +64,24 @@ void note_cpu_wait(std::uint64_t now) {
             q.cpu_wait_unknown = false;
         } else if (total > q.cpu_wait_seen_us) {
             q.cpu_wait_us += total - q.cpu_wait_seen_us;
-            if (q.cpu_wait_us > now - q.platform_us) q.cpu_wait_us = now - q.platform_us;
         }
         q.cpu_wait_seen_us = total;
     }
     q.last_entry_us = now;
+}
+
+// After a long piece of the display's work for a busy program: the host's
+// waits since the last count are taken now, and as much of them as the
+// work lasted is the display's (counted once, in its time).
+void note_cpu_wait_in_display(std::uint64_t took) {
+    if (q.cpu_wait_unknown) return;
+    const std::uint64_t total = clock_cpu_wait_us();
+    if (total > q.cpu_wait_seen_us) {
+        const std::uint64_t kept = total - q.cpu_wait_seen_us;
+        q.cpu_wait_us += kept;
+        q.display_cpu_wait_us += std::min(kept, took);
+    }
+    q.cpu_wait_seen_us = total;
 }
 
 void push(input_event event) {
@@ -209,10 +225,12 @@ std::uint64_t pump(std::uint64_t now, bool pass_end, bool waiting_for_key, bool 
     // A button state's life runs in real time, but not while the display
     // works for the program (a frame presented between a redraw's read and
     // the next poll); waiting for the user is time like any other.
-    if (facts.idle)
+    if (facts.idle) {
         q.waited_us += after - now;
-    else
+    } else {
         q.platform_us += after - now;
+        if (after - now >= CPU_WAIT_GAP_US) note_cpu_wait_in_display(after - now);
+    }
     q.last_pump_waited = facts.idle;
     return after;
 }

@@ -43,6 +43,7 @@ struct input_queue_rec {
     std::uint64_t platform_us = 0;  // spent in the display while the program was busy, in all
     std::uint64_t waited_us = 0;    // spent in the display waiting for the user, in all
     std::uint64_t cpu_wait_us = 0;       // the host kept the machine from a CPU, in all (as counted)
+    std::uint64_t display_cpu_wait_us = 0;  // of those, while the display worked for a busy program
     std::uint64_t cpu_wait_seen_us = 0;  // the host's own count when last asked
     std::uint64_t last_entry_us = 0;     // the clock at the last entry
     bool last_pump_waited = false;       // the last pump waited for the user

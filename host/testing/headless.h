@@ -15,6 +15,10 @@ constexpr std::uint64_t HEADLESS_READ_US = 100;
 // no read and no wait.
 void headless_busy(std::uint64_t us);
 
+// The host keeps the process from a CPU for `us`: the clock moves on, and
+// the host's count of such waits grows by as much.
+void headless_cpu_wait(std::uint64_t us);
+
 // How many pumps may pass with nothing to apply and the program only
 // waiting before the headless machine gives up: it prints why on standard
 // error and aborts, so that a test whose script ran out fails instead of

@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint64_t POWER_ON_US = 1000000;
 
 std::uint64_t now_us = POWER_ON_US;
+std::uint64_t cpu_wait_us = 0;  // the host's count of its waits for a CPU
 
 }  // namespace
 
@@ -32,10 +33,16 @@ void headless_busy(std::uint64_t us) {
     now_us += us;
 }
 
+void headless_cpu_wait(std::uint64_t us) {
+    now_us += us;
+    cpu_wait_us += us;
+}
+
 void headless_clock_reset() {
     now_us = POWER_ON_US;
+    cpu_wait_us = 0;
 }
 
 std::uint64_t clock_cpu_wait_us() {
-    return 0;
+    return cpu_wait_us;
 }

@@ -208,6 +208,31 @@ TEST_F(InputTest, AProgramWithSlowPassesStillSeesEveryMoveOfAFastRow) {
     }
 }
 
+TEST_F(InputTest, AClickLivesItsTimeOnceWhenTheHostKeepsTheProcessFromACpuWhileTheDisplayWorks) {
+    // Every entry's display work is held up 1 ms by the host: that is the
+    // display's time, not the program's, and not to be taken off twice. The
+    // press, read at once, still lives BUTTON_MIN_LIFE_MS of the program's
+    // own passes (0.3 ms each), not for ever.
+    read_mouse();
+    headless_set_pump_hook([] { headless_cpu_wait(1000); });
+    input_push_buttons(1, 10, 10);
+    input_push_buttons(0, 10, 10);
+    int held = 0;
+    bool released = false;
+    for (int pass = 0; pass < 200 && !released; ++pass) {
+        key_waiting();
+        const int buttons = read_mouse().buttons;
+        if (buttons != 0) ++held;
+        released = held > 0 && buttons == 0;
+        headless_busy(200);
+    }
+    headless_set_pump_hook(nullptr);
+    EXPECT_TRUE(released);
+    const int passes_of_life = BUTTON_MIN_LIFE_MS * 1000 / 300;
+    EXPECT_GE(held, passes_of_life);
+    EXPECT_LE(held, passes_of_life + 2);
+}
+
 TEST_F(InputTest, ThreeHundredClicksAtOnceAreThreeHundredPressesAndReleases) {
     read_mouse();
     input_note_server_time(100);
