@@ -26,8 +26,9 @@ pictures are checked by screenshots.
   until the damage that changes that cell's pixel; each cell twice, so that
   the grid ends empty. Beside it `FLOOR C`, which paints a block at the
   pointer on each press, clicked at the same points, and `FLOOR P`, the
-  same with the emulator's pointer shown and hidden around each paint, as
-  the editor's is (the block 32 pixels right, clear of the pointer).
+  same with the emulator's pointer shown, and hidden around each paint, its
+  shape defined before each hide and show as the editor does (the block 32
+  pixels right, clear of the pointer).
 - rotation: a picture whose rotation right changes 192 cells (cursor pixels
   in the even columns of rows 0-11) is painted and checked, then the right
   and the left arrow buttons are pressed in turn: press -> the last frame

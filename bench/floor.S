@@ -16,9 +16,10 @@
                   whole byte it is in, four rows up and down), in colours 15
                   and 14 in turn; a key ends it
      FLOOR P      the same with the driver's pointer shown, and hidden while
-                  each block is painted, as a program draws under its
-                  pointer; the block is 32 pixels right of the pointer, which
-                  would cover it
+                  each block is painted, each hide and show preceded by the
+                  pointer's shape defined (service 9), as the editor hides
+                  and shows its pointer; the block is 32 pixels right of the
+                  pointer, which would cover it
 
    Nothing is drawn after the last fill, so that the screen stays still while
    the benchmark waits for it to settle. */
@@ -228,27 +229,7 @@ click:
     movw $0x4C00, %ax
     int $0x21
 
-/* FLOOR P only: the driver's service ax (1 show, 2 hide); hiding, the block
-   moves 32 pixels right (cx). Keeps bx, cx and dx. */
-pointer_service:
-    cmpb $0, click_pointer
-    je 1f
-    pushw %bx
-    pushw %cx
-    pushw %dx
-    pushw %ax
-    int $0x33
-    popw %ax
-    popw %dx
-    popw %cx
-    popw %bx
-    cmpw $2, %ax
-    jne 1f
-    addw $32, %cx
-1:  ret
-
-click_pointer:
-    .byte 0                 /* 1 for FLOOR P */
+#include "floor_pointer.inc"
 
 usage_text:
     .ascii "usage: FLOOR W | F count | A count | C | P\r\n$"

@@ -15,9 +15,10 @@
                     paints the 8 x 9 block at the pointer (the whole byte it is in, four rows
                     up and down) in colours 15 and 14 in turn; a key ends it
      FLOOR98 P      the same with the driver's pointer shown, and hidden
-                    while each block is painted, as a program draws under
-                    its pointer; the block is 32 pixels right of the
-                    pointer, which would cover it
+                    while each block is painted, each hide and show preceded
+                    by the pointer's shape defined (service 9), as the
+                    editor hides and shows its pointer; the block is 32
+                    pixels right of the pointer, which would cover it
 
    The set-up: the 640 x 400 colour area, the 16-colour analog palette with
    the VGA's default colours, page 0 shown and drawn, the text layer hidden,
@@ -276,25 +277,6 @@ click:
     movw $0x4C00, %ax
     int $0x21
 
-/* FLOOR98 P only: the driver's service ax (1 show, 2 hide); hiding, the
-   block moves 32 pixels right (cx). Keeps bx, cx and dx. */
-pointer_service:
-    cmpb $0, click_pointer
-    je 1f
-    pushw %bx
-    pushw %cx
-    pushw %dx
-    pushw %ax
-    int $0x33
-    popw %ax
-    popw %dx
-    popw %cx
-    popw %bx
-    cmpw $2, %ax
-    jne 1f
-    addw $32, %cx
-1:  ret
-
 segments:
     .word 0xA800, 0xB000, 0xB800, 0xE000
 /* The VGA's 16 default colours in the palette's levels 0-15: green, red, blue. */
@@ -307,7 +289,8 @@ click_buttons:
     .byte 0                 /* the left button at the last look */
 click_colour:
     .byte 15
-click_pointer:
-    .byte 0                 /* 1 for FLOOR98 P */
+
+#include "floor_pointer.inc"
+
 usage_text:
     .ascii "usage: FLOOR98 W | F count | A count | C | P\r\n$"
