@@ -333,8 +333,8 @@ def floor_click_points(args, kind):
     """(press, probe) points for FLOOR C, or FLOOR P, whose block lies 32
     pixels right of the pointer."""
     shift = 32 if kind == "P" else 0
-    return [(cell_low_right(*cell), (cell_low_right(*cell)[0] + shift, cell_low_right(*cell)[1]))
-            for cell in click_cells(args)]
+    points = [cell_low_right(*cell) for cell in click_cells(args)]
+    return [((x, y), (x + shift, y)) for x, y in points]
 
 
 def click_floor_run(server, target, args, cycles, kind):

@@ -51,6 +51,21 @@ std::uint64_t timeline_clock_us(std::uint64_t now) {
     return now > other ? now - other : 0;
 }
 
+// Asks the host how long it has kept the process from a CPU, and adds what
+// that grew by since it was last asked to the waits; returns that, 0 when
+// the growth is not ours to take (it may have fallen in a wait for the user).
+std::uint64_t take_cpu_wait() {
+    const std::uint64_t total = clock_cpu_wait_us();
+    std::uint64_t kept = 0;
+    if (q.cpu_wait_unknown)
+        q.cpu_wait_unknown = false;
+    else if (total > q.cpu_wait_seen_us)
+        kept = total - q.cpu_wait_seen_us;
+    q.cpu_wait_us += kept;
+    q.cpu_wait_seen_us = total;
+    return kept;
+}
+
 // Notes the host's waits for a CPU, asking only after a gap in which the
 // program ran (after a wait for the user, the next wait's gap asks).
 void note_cpu_wait(std::uint64_t now) {
@@ -59,13 +74,7 @@ void note_cpu_wait(std::uint64_t now) {
         // fallen in the wait: it is not counted.
         q.cpu_wait_unknown = true;
     } else if (now - q.last_entry_us >= CPU_WAIT_GAP_US) {
-        const std::uint64_t total = clock_cpu_wait_us();
-        if (q.cpu_wait_unknown) {
-            q.cpu_wait_unknown = false;
-        } else if (total > q.cpu_wait_seen_us) {
-            q.cpu_wait_us += total - q.cpu_wait_seen_us;
-        }
-        q.cpu_wait_seen_us = total;
+        take_cpu_wait();
     }
     q.last_entry_us = now;
 }
@@ -75,13 +84,7 @@ void note_cpu_wait(std::uint64_t now) {
 // work lasted is the display's (counted once, in its time).
 void note_cpu_wait_in_display(std::uint64_t took) {
     if (q.cpu_wait_unknown) return;
-    const std::uint64_t total = clock_cpu_wait_us();
-    if (total > q.cpu_wait_seen_us) {
-        const std::uint64_t kept = total - q.cpu_wait_seen_us;
-        q.cpu_wait_us += kept;
-        q.display_cpu_wait_us += std::min(kept, took);
-    }
-    q.cpu_wait_seen_us = total;
+    q.display_cpu_wait_us += std::min(take_cpu_wait(), took);
 }
 
 void push(input_event event) {

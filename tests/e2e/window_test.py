@@ -517,7 +517,6 @@ def case_uncovered(args):
             check_picture(server, probe, (gw - 70, gh - 10, gw, gh))
 
 
-
 def case_remapped(args):
     """A window taken off the screen and put back (as a window manager does to an icon and back) shows the
     picture again, in the bare root's place."""
@@ -530,6 +529,7 @@ def case_remapped(args):
             time.sleep(0.3)
             check_picture(server, probe, (0, 0, 70, 10))
             check_picture(server, probe, (gw - 70, gh - 10, gw, gh))
+
 
 # The driver's palette, device colours 0 to 15.
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

@@ -129,7 +129,6 @@ def linux_editor(server, program, title, height, alt):
     return editor
 
 
-
 def still_screen(box, seconds=5.0):
     """The emulated screen once two grabs 0.1 s apart (some six frames)
     agree. The emulator sends a frame out only at its refresh, so a grab
@@ -142,6 +141,7 @@ def still_screen(box, seconds=5.0):
         if now == last or time.monotonic() > deadline:
             return now
         last = now
+
 
 def text_screen_back(label, program):
     """After the end: the text layer shows the shell's lines and the
